@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "BatchRules.h"
+#include "FileOutputOptions.h"
 #include "Catalogue.h"
 #include "Form1.h"
 #include "Form4.h"
@@ -128,13 +129,13 @@ bool TForm1::PrepareRow(int row) {
 }
 
 void TForm1::BuildOutputOptions(int row) {
-  InitOutputOptions(WindowOutputOptions);
-  presets::ApplyOutputFormat(Lists, row, WindowOutputOptions, &TCustomMediaConverter::HasEncoder);
-  WindowOutputOptions.AudioVolume = VolumeValue;
-  presets::ApplyAspectChoice(Lists.ComboAspectRatio.ItemIndex(),
-                             ListView1->Cell(row, colVideoSize).toStdString(), WindowOutputOptions);
-  presets::ApplyLetterBox(Lists, ListView1->RowWidth(row), ListView1->RowHeight(row),
-                          ListView1->RowAspect(row), WindowOutputOptions);
+  presets::TSourceFacts source;
+  source.VideoSizeCell = ListView1->Cell(row, colVideoSize).toStdString();
+  source.Width = ListView1->RowWidth(row);
+  source.Height = ListView1->RowHeight(row);
+  source.DisplayAspect = ListView1->RowAspect(row);
+  presets::BuildFileOutputOptions(Lists, row, VolumeValue, source, &TCustomMediaConverter::HasEncoder,
+                                  WindowOutputOptions);
 }
 
 void TForm1::RowFailed(int row) {

@@ -74,13 +74,8 @@ TSourceFacts ProbeSource(TAVProbe& probe, const std::string& path) {
 TOutputOptions FileOutputOptions(const TFileSettings& settings, int row,
                                  const TSourceFacts& source) {
   TOutputOptions options;
-  InitOutputOptions(options);
-  presets::ApplyOutputFormat(settings.Lists, row, options, TCustomMediaConverter::HasEncoder);
-  options.AudioVolume = presets::VolumeStep(settings.Volume).Value;
-  presets::ApplyAspectChoice(settings.Lists.ComboAspectRatio.ItemIndex(), source.VideoSizeCell,
-                             options);
-  presets::ApplyLetterBox(settings.Lists, source.Width, source.Height, source.DisplayAspect,
-                          options);
+  presets::BuildFileOutputOptions(settings.Lists, row, presets::VolumeStep(settings.Volume).Value,
+                                  source, TCustomMediaConverter::HasEncoder, options);
   return options;
 }
 

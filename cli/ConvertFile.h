@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ConvertInputs.h"
+#include "FileOutputOptions.h"
 #include "MediaConverter.h"
 #include "SettingLists.h"
 
@@ -37,12 +38,7 @@ class TOutputNames {
 
 // What the window's file list knows of a source: its "Video Size" cell and
 // the picture facts the letterbox needs.
-struct TSourceFacts {
-  std::string VideoSizeCell;  // "576x324"; " " without video; "" when the probe failed
-  int Width = 0;
-  int Height = 0;
-  double DisplayAspect = 0;  // 0: not known
-};
+using TSourceFacts = presets::TSourceFacts;
 TSourceFacts ProbeSource(TAVProbe& probe, const std::string& path);
 
 struct TFileSettings {
