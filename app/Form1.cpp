@@ -135,7 +135,7 @@ void TForm1::ConnectHandlers() {
           [this](const QPoint& position) { ShowListPopup(position); });
   ListView1->OnFilesDropped = [this](const std::vector<std::string>& files) {
     if (Converting || AddingFiles) return;
-    Converter.ClearTasks();
+    ReleaseTasks();
     ClearProgressCells();
     AddFileNames(files);
   };

@@ -6,11 +6,13 @@
 // Threads: everything here runs on the UI thread, except ConverterProgress and
 // ConverterTerminate, which the component raises on a conversion's worker
 // thread. They only post their work to the UI thread (queued calls) and never
-// wait for it.
+// wait for it; work posted by tasks that have been released since is dropped.
 #pragma once
 
 #include <QMainWindow>
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -196,11 +198,19 @@ class TForm1 : public QMainWindow {
                     int64_t totalDuration);
   void ShowTermination(int index, bool exception);
   void ClearProgressCells();
+  // Frees the component's tasks; what they posted and has not run yet is
+  // dropped, so it cannot reach a row or batch started after this.
+  void ReleaseTasks();
+  // Called on a task's thread: runs `work` on the UI thread unless the task
+  // has been released by then.
+  void PostFromTask(std::function<void()> work);
 
   TPrompts& prompts_;
   bool librariesLoaded_ = false;
   bool controlsDisabled_ = false;
   bool shownOnce_ = false;
+  // Changes each time the tasks are released. Read on the tasks' threads.
+  std::atomic<uint64_t> taskSerial_{0};
   QString inputFilter_;
   QString helpFile_;
 };

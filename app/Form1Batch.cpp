@@ -54,13 +54,13 @@ void TForm1::ButtonConvertClick() {
   TimerConvertAgain->start();
   UserAborted = false;
   DisableControls();
-  Converter.ClearTasks();
+  ReleaseTasks();
   CurrentRow = -1;
   StartNextRow();
 }
 
 void TForm1::StartNextRow() {
-  Converter.ClearTasks();
+  ReleaseTasks();
   ProgressBar1->setValue(0);
   LastRow = false;
   BatchDone = false;
@@ -170,18 +170,32 @@ void TForm1::StartBatch() {
 
 void TForm1::ConverterProgress(int, int AFrameNumber, int, int ACurrentDuration, float, float,
                                int64_t ACurrentSize, int ATotalOutputDuration) {
+  PostFromTask([this, AFrameNumber, ACurrentDuration, ACurrentSize, ATotalOutputDuration] {
+    ShowProgress(AFrameNumber, ACurrentDuration, ACurrentSize, ATotalOutputDuration);
+  });
+}
+
+void TForm1::ConverterTerminate(int AIndex, bool, bool AException, const std::string&) {
+  PostFromTask([this, AIndex, AException] { ShowTermination(AIndex, AException); });
+}
+
+void TForm1::PostFromTask(std::function<void()> work) {
+  const uint64_t serial = taskSerial_;
   QMetaObject::invokeMethod(
       this,
-      [this, AFrameNumber, ACurrentDuration, ACurrentSize, ATotalOutputDuration] {
-        ShowProgress(AFrameNumber, ACurrentDuration, ACurrentSize, ATotalOutputDuration);
+      [this, serial, work = std::move(work)] {
+        if (serial == taskSerial_) work();
       },
       Qt::QueuedConnection);
 }
 
-void TForm1::ConverterTerminate(int AIndex, bool, bool AException, const std::string&) {
-  QMetaObject::invokeMethod(
-      this, [this, AIndex, AException] { ShowTermination(AIndex, AException); },
-      Qt::QueuedConnection);
+// A stopped task still drains and reports its end a little later; without
+// this, a batch started in the meantime would take that end for its own.
+void TForm1::ReleaseTasks() {
+  Converter.ClearTasks();
+  // Only now: freeing a task waits for its threads, so whatever they posted
+  // carries the old serial.
+  ++taskSerial_;
 }
 
 void TForm1::ShowProgress(int frameNumber, int64_t currentDuration, int64_t currentSize,
@@ -209,7 +223,7 @@ void TForm1::ShowTermination(int index, bool exception) {
   if (BatchDone && index < 0) {
     // The tasks are released here, on the UI thread, never from the worker
     // that delivered the end of the batch.
-    Converter.ClearTasks();
+    ReleaseTasks();
     ProgressBar1->setValue(0);
     Converting = false;
   }
@@ -219,7 +233,7 @@ void TForm1::TimerConvertAgainTimer() {
   if (Converting) return;
   if (BatchDone) {
     TimerConvertAgain->stop();
-    Converter.ClearTasks();
+    ReleaseTasks();
     prompts_.Information(this, "All Conversions Completed");
     ProgressBar1->setValue(0);
     EnableControls();

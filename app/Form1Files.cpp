@@ -10,7 +10,7 @@
 
 void TForm1::ButtonAddFileClick() {
   if (Converting || AddingFiles) return;
-  Converter.ClearTasks();
+  ReleaseTasks();
   ClearProgressCells();
   const QStringList chosen = prompts_.ChooseFiles(this, inputFilter_);
   std::vector<std::string> files;
@@ -47,7 +47,7 @@ void TForm1::DeleteSelectedItem1Click() {
 
 void TForm1::ClearAllItems1Click() {
   if (AddingFiles || Converting) return;
-  Converter.ClearTasks();
+  ReleaseTasks();
   ListView1->clear();
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "MediaInspect.h"
 #include "SettingsStore.h"
 #include "WindowTestSupport.h"
 
@@ -84,6 +85,31 @@ TEST_F(StopTest, StopThenYesAbortsWithoutACompletionMessage) {
   EXPECT_EQ(Completions(), 0);
   EXPECT_EQ(form->ProgressBar1->value(), 0);
   EXPECT_TRUE(testsupport::FileExists(Output("rv40-cook-576x324-2m19s.avi")));
+}
+
+// The stopped task still drains after Yes; what it has queued for the window
+// must not reach a batch started before it arrived.
+TEST_F(StopTest, ConvertRightAfterStoppingConvertsTheWholeFile) {
+  REQUIRE_MEDIA(kRmvb);
+  StartLongConversion();
+  prompts.Answer = [] { return true; };
+  form->ButtonStopConvert->click();
+  form->ComboVideoCodec->setCurrentIndex(0);  // quicker than H264 for the whole file
+  form->ComboVideoCodec->activated(0);
+  form->ButtonConvert->click();  // no event processed in between
+  ASSERT_TRUE(form->Converting);
+  ASSERT_TRUE(WaitFor([this] { return !form->TimerConvertAgain->isActive(); }, 110000))
+      << "the batch did not end";
+  QTest::qWait(300);  // anything still queued arrives now
+  EXPECT_EQ(Cell(0, colProgress), "Done");
+  EXPECT_EQ(Completions(), 1);
+  EXPECT_EQ(prompts.Informations.size(), 1u);
+  EXPECT_FALSE(form->Converting);
+  const fixtures::MediaFacts source = fixtures::Inspect(testsupport::MediaPath(kRmvb));
+  const fixtures::MediaFacts output = fixtures::Inspect(Output("rv40-cook-576x324-2m19s-1.avi"));
+  ASSERT_TRUE(source.ok && output.ok) << source.error << output.error;
+  ASSERT_TRUE(source.First("video") && output.First("video"));
+  EXPECT_NEAR(output.First("video")->Duration(), source.First("video")->Duration(), 1.0);
 }
 
 TEST_F(StopTest, ClosingDuringAConversionIsRefusedSilently) {
