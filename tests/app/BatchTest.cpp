@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
@@ -62,6 +63,18 @@ TEST_F(WindowTest, LastRowThatCannotBeOpenedFailsAndTheBatchCompletes) {
   EXPECT_EQ(Cell(0, colProgress), "Done");
   EXPECT_EQ(Cell(1, colProgress), "Fail");
   EXPECT_EQ(Completions(), 1);
+
+  // Only that row ticked: the batch ends within the click, not at a tick.
+  form->ListView1->SetChecked(0, false);
+  form->ButtonConvert->click();
+  EXPECT_EQ(Cell(1, colProgress), "Fail");
+  EXPECT_EQ(Completions(), 2);
+  EXPECT_FALSE(form->TimerConvertAgain->isActive());
+  EXPECT_FALSE(form->Converting);
+  EXPECT_FALSE(form->ControlsDisabled());
+  QTest::qWait(300);  // a few ticks' time: nothing more comes
+  EXPECT_EQ(Completions(), 2);
+  EXPECT_EQ(prompts.Informations.size(), 2u);
 }
 
 TEST_F(WindowTest, MiddleRowThatFailsLetsTheBatchGoOn) {
@@ -156,10 +169,11 @@ TEST_F(WindowTest, ProgressFromAWorkerThreadReachesTheRowBarAndStatusBar) {
     int Bar;
   };
   const TCase cases[] = {
+      {30, 700, 0, "", "30", 0},  // no total on a fresh row: frames only, the bar at 0
+      {31, 700, -5, "", "31", 0},
       {12, 500, 2000, "25%", "12", 25},
       {-1, 2500, 2000, "100%", " ", 100},  // beyond the total: 100 %, the bar at its end
-      {30, 700, 0, "100%", "30", 0},       // no total: frames only, the bar at 0
-      {31, 700, -5, "100%", "31", 0},
+      {40, 700, 0, "100%", "40", 0},       // no total later: the cell keeps its last percentage
   };
   for (const TCase& c : cases) {
     std::thread worker(
