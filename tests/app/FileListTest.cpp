@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTest>
 #include <QToolButton>
 #include <filesystem>
 
@@ -156,15 +157,23 @@ TEST_F(WindowTest, SeparatorFallsBackAndAFormatRewritesTheOutputColumn) {
   EXPECT_EQ(Cell(1, colOutput), "MP3");  // every row, the "Error" row too
   EXPECT_EQ(form->ComboVideoCodec->count(), 0);
   EXPECT_EQ(form->ComboAudioBitrate->currentText(), "192 Kbps");
-  const int accepted = form->ComboOutputFormat->currentIndex();
 
+  // The user's arrow keys on the list: Down picks the next format; onto a
+  // separator, the last accepted format comes back.
+  TComboBox* formats = form->ComboOutputFormat;
+  QTest::keyClick(formats, Qt::Key_Down);
+  EXPECT_EQ(formats->currentText(), "OGG - Ogg Vorbis Audio (*.ogg)");
+  EXPECT_EQ(form->OutputExtension(), "OGG");
+  EXPECT_EQ(Cell(1, colOutput), "OGG");
+  SelectOutputFormat("WMA - Windows Media Audio (*.wma)");
+  const int accepted = formats->currentIndex();
+  ASSERT_TRUE(formats->itemText(accepted + 1).contains("              ----"));
   const presets::TSettingLists before = form->Lists;
-  form->ComboOutputFormat->setCurrentIndex(29);  // a separator
-  form->ComboOutputFormat->activated(29);
-  EXPECT_EQ(form->ComboOutputFormat->currentIndex(), accepted);
+  QTest::keyClick(formats, Qt::Key_Down);
+  EXPECT_EQ(formats->currentIndex(), accepted);
   EXPECT_EQ(form->LastFormatIndex, accepted);
   EXPECT_TRUE(form->Lists == before);
-  EXPECT_EQ(Cell(0, colOutput), "MP3");
+  EXPECT_EQ(Cell(0, colOutput), "WMA");
 
   form->Form4->SpinEdit1->setValue(40);
   SelectOutputFormat("3GP - Mobile Video Format (*.3gp)");
