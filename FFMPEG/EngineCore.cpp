@@ -1,24 +1,16 @@
 // The engine object: creation, preparation, release and run control.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdarg>
 
 #include "FFmpeg.h"
 #include "FrameHooks.h"
+#include "OutputSafety.h"
 
 namespace {
 
 // Masks floating-point exceptions for the life of the process, so that
 // arithmetic on unknown values gives infinities and NaNs, never a fault.
 // (Exceptions are masked by default on this platform; nothing to do.)
-
-int64_t FileSize(const std::string& name) {
-  struct stat info {};
-  if (stat(name.c_str(), &info) != 0) return -1;
-  return info.st_size;
-}
 
 }  // namespace
 
@@ -105,7 +97,7 @@ void TCustomFFmpeg::ReleaseOutputFiles() {
       if (oc->oformat && !(oc->oformat->flags & AVFMT_NOFILE) && oc->pb) ml::avio_closep(&oc->pb);
     }
     slot.Streams.clear();
-    if (!name.empty() && FileSize(name) == 0) unlink(name.c_str());
+    if (!name.empty()) engine::RemoveEmptyFile(name);
     slot.Context.reset();
     slot.MuxerOptions.Clear();
   }

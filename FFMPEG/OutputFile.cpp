@@ -1,7 +1,5 @@
 // Creating an output file: its format, its streams, its metadata, and the
 // file itself.
-#include <unistd.h>
-
 #include <ctime>
 
 #include "FFmpeg.h"
@@ -106,14 +104,7 @@ void TCustomFFmpeg::DiscardOutput(TOutputFileSlot& file, bool appended) {
   }
   file.Streams.clear();
   file.Context.reset();
-  if (opened && !name.empty() && access(name.c_str(), F_OK) == 0) {
-    FILE* f = std::fopen(name.c_str(), "rb");
-    if (f) {
-      const bool empty = std::fgetc(f) == EOF;
-      std::fclose(f);
-      if (empty) unlink(name.c_str());
-    }
-  }
+  if (opened && !name.empty()) engine::RemoveEmptyFile(name);
   if (appended) {
     --NbOutputFiles;
     OutputFiles[NbOutputFiles] = TOutputFileSlot();

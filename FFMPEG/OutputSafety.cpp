@@ -40,6 +40,10 @@ bool NothingWritten(const AVFormatContext* output) {
   return true;
 }
 
+bool IsRegularFile(const std::string& path, struct stat& info) {
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 // Closes the output's plain file and removes it.
 void RemoveOutputFile(AVFormatContext* output) {
   std::string path;
@@ -47,7 +51,7 @@ void RemoveOutputFile(AVFormatContext* output) {
       !PlainFilePath(output->url, path))
     return;
   if (output->pb) ml::avio_closep(&output->pb);
-  unlink(path.c_str());
+  RemoveRegularFile(path);
 }
 
 }  // namespace
@@ -80,6 +84,16 @@ std::string UnsoundOutputs(const std::vector<AVFormatContext*>& outputs, bool st
                   name.c_str());
   }
   return "";
+}
+
+bool RemoveRegularFile(const std::string& path) {
+  struct stat info {};
+  return IsRegularFile(path, info) && unlink(path.c_str()) == 0;
+}
+
+bool RemoveEmptyFile(const std::string& path) {
+  struct stat info {};
+  return IsRegularFile(path, info) && info.st_size == 0 && unlink(path.c_str()) == 0;
 }
 
 }  // namespace engine

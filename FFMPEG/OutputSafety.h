@@ -23,4 +23,12 @@ bool IsOneOfTheInputs(const std::string& output, const std::vector<const AVForma
 // closed output whatever it holds.
 std::string UnsoundOutputs(const std::vector<AVFormatContext*>& outputs, bool stopped);
 
+// Removes `path` when it names a regular file (a link is followed to see what
+// it names, and only the link itself is removed). A device, a pipe or a folder
+// is never removed: /dev/null reads as empty and /dev/full reports 0 bytes, yet
+// they are no outputs of ours to clean up. RemoveEmptyFile also requires the
+// file to hold no byte. Both return whether something was removed.
+bool RemoveRegularFile(const std::string& path);
+bool RemoveEmptyFile(const std::string& path);
+
 }  // namespace engine

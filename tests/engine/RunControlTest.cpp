@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "FFmpeg.h"
+#include "OutputSafety.h"
 #include "FixtureMaker.h"
 #include "TestSupport.h"
 
@@ -116,24 +119,69 @@ TEST_F(RunControl, StopTaskOnAnIdleTaskTerminatesOnceFromAnotherThread) {
   EXPECT_EQ(rec.terminations, 1);
 }
 
-TEST_F(RunControl, ReleaseDeletesAnEmptyOutputAndKeepsAWrittenOne) {
+// An output context opened on `name` by hand, as OpenOutputFile leaves it.
+AVFormatContext* OpenBareOutput(TCustomFFmpeg& engine, const std::string& name) {
+  AVFormatContext* oc = nullptr;
+  if (ml::avformat_alloc_output_context2(&oc, nullptr, "avi", name.c_str()) < 0) return nullptr;
+  engine.OutputFiles[engine.NbOutputFiles++].Context.reset(oc);
+  if (ml::avio_open(&oc->pb, name.c_str(), AVIO_FLAG_WRITE) < 0) return nullptr;
+  return oc;
+}
+
+// The device row goes through a link in the test's folder: a fault could only
+// remove the link.
+TEST_F(RunControl, ReleaseDeletesAnEmptyOutputAndKeepsAWrittenOneAndDevices) {
   testsupport::TempDir dir;
-  for (bool write : {false, true}) {
-    const std::string name = dir.File(write ? "written.avi" : "empty.avi");
+  struct Case {
+    const char* name;
+    const char* device;  // the link's target, or none
+    bool write;
+    bool kept;
+  } cases[] = {{"empty.avi", nullptr, false, false},
+               {"written.avi", nullptr, true, true},
+               {"null.avi", "/dev/null", false, true}};
+  for (const Case& c : cases) {
+    const std::string name = dir.File(c.name);
+    if (c.device) {
+      ASSERT_EQ(symlink(c.device, name.c_str()), 0);
+    }
     TCustomFFmpeg engine;
     engine.PrepareTask();
-    AVFormatContext* oc = nullptr;
-    ASSERT_GE(ml::avformat_alloc_output_context2(&oc, nullptr, nullptr, name.c_str()), 0);
-    engine.OutputFiles[0].Context.reset(oc);
-    engine.NbOutputFiles = 1;
-    ASSERT_GE(ml::avio_open(&oc->pb, name.c_str(), AVIO_FLAG_WRITE), 0);
-    if (write) {
+    AVFormatContext* oc = OpenBareOutput(engine, name);
+    ASSERT_NE(oc, nullptr) << name;
+    if (c.write) {
       static const unsigned char bytes[16] = {1, 2, 3};
       ml::avio_write(oc->pb, bytes, sizeof bytes);
     }
     engine.ReleaseAll();
     EXPECT_EQ(engine.NbOutputFiles, 0);
-    EXPECT_EQ(testsupport::FileExists(name), write) << name;
+    struct stat info {};
+    EXPECT_EQ(lstat(name.c_str(), &info) == 0, c.kept) << name;
+  }
+}
+
+// An output that got no packet in a run that was not stopped is no result;
+// its file is removed, a device it names is not.
+TEST_F(RunControl, NothingEncodedRemovesTheFileButNeverADevice) {
+  testsupport::TempDir dir;
+  for (const char* device : {static_cast<const char*>(nullptr), "/dev/null"}) {
+    const std::string name = dir.File(device ? "null.avi" : "headers.avi");
+    if (device) {
+      ASSERT_EQ(symlink(device, name.c_str()), 0);
+    }
+    TCustomFFmpeg engine;
+    engine.PrepareTask();
+    AVFormatContext* oc = OpenBareOutput(engine, name);
+    ASSERT_NE(oc, nullptr) << name;
+    ASSERT_NE(ml::avformat_new_stream(oc, nullptr), nullptr);
+    static const unsigned char header[16] = {'R', 'I', 'F', 'F'};
+    ml::avio_write(oc->pb, header, sizeof header);
+    ml::avio_flush(oc->pb);
+    EXPECT_EQ(engine::UnsoundOutputs({oc}, false),
+              name + ": nothing was encoded (the input holds no media that could be read)");
+    struct stat info {};
+    EXPECT_EQ(lstat(name.c_str(), &info) == 0, device != nullptr) << name;
+    engine.ReleaseAll();
   }
 }
 

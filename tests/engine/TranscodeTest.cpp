@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -10,6 +12,7 @@
 #include "FFmpeg.h"
 #include "FixtureMaker.h"
 #include "MediaInspect.h"
+#include "OpenError.h"
 #include "TestSupport.h"
 
 namespace {
@@ -279,6 +282,39 @@ TEST_F(Transcode, WriteFailureOnAFullDeviceClosesEveryCodec) {
       << run.message;
   EXPECT_TRUE(listsEmptyAtTermination);
   EXPECT_TRUE(lockFree);
+}
+
+// The outputs name devices through links in the test's own folder, so a fault
+// that removed an output could only remove a link. A device reports 0 bytes;
+// it is written to, never cleaned up.
+TEST_F(Transcode, DeviceOutputsAreWrittenAndNeverRemoved) {
+  const std::string input = Clip("clip.rm", 3);
+  struct Case {
+    const char* device;
+    const char* link;
+    bool writeFails;
+  } cases[] = {{"/dev/full", "full.avi", true}, {"/dev/null", "null.avi", false}};
+  for (const Case& c : cases) {
+    const std::string link = dir.File(c.link);
+    ASSERT_EQ(symlink(c.device, link.c_str()), 0) << link;
+    Outcome run = Convert(input, {{"vcodec", "mpeg4"}, {"b", "2000000"}}, link);
+    ASSERT_TRUE(run.opened) << run.openError;
+    EXPECT_EQ(run.terminations, 1) << c.device;
+    if (c.writeFails) {
+      EXPECT_TRUE(run.exception) << c.device;
+      EXPECT_FALSE(run.finished) << c.device;
+      EXPECT_EQ(run.message,
+                engine::OpenErrorText("av_interleaved_write_frame()", AVERROR(ENOSPC)));
+    } else {
+      EXPECT_TRUE(run.finished) << c.device << ": " << run.message;
+      EXPECT_FALSE(run.exception) << c.device << ": " << run.message;
+    }
+    struct stat info {};
+    EXPECT_EQ(lstat(link.c_str(), &info), 0) << "the output link was removed: " << link;
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << link;
+    ASSERT_EQ(stat(c.device, &info), 0) << c.device;
+    EXPECT_TRUE(S_ISCHR(info.st_mode)) << c.device;
+  }
 }
 
 TEST_F(Transcode, DestroyWaitsForASlowWorker) {
