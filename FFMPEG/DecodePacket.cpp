@@ -29,15 +29,20 @@ void TCustomFFmpeg::EmulateRate(TInputStreamRec& ist) {
   ++ist.RateEmuFrame;
 }
 
-// Input data at or past the recording time feeds no output: streams that are
-// read ahead of the others (interleaving, encoder delay) end at -t too.
-bool TCustomFFmpeg::PastRecordingTime(const TInputStreamRec& ist) const {
+// Whether input data at this stream's time feeds no output stream, encoded or
+// copied alike: before the output's -ss start, or at or past the -t limit.
+// The loop alone would end -t only once the slowest output reaches it, and
+// the streams read ahead of it (interleaving, encoder delay) would then run
+// past the limit; cutting every stream at the same input time is chosen on
+// purpose, so that all of an output's streams end at -t.
+bool TCustomFFmpeg::OutsideRecordedTime(const TInputStreamRec& ist) const {
+  if (StartTime && StartTime > ist.Pts) return true;
   return RecordingTime != INT64_MAX && ist.Pts >= RecordingTime;
 }
 
 void TCustomFFmpeg::CopyPacket(TTranscodeRun& run, TInputStreamRec& ist, int number,
                                AVPacket* pkt) {
-  if (PastRecordingTime(ist)) return;
+  if (OutsideRecordedTime(ist)) return;
   // The last stream-copy output of a stream that is not decoded takes the
   // packet itself; any other gets a new reference to its data.
   TOutputStreamRec* last = nullptr;
@@ -140,7 +145,7 @@ void TCustomFFmpeg::DecodedAudio(TTranscodeRun& run, TInputStreamRec& ist, int n
   ist.NextPts += 500000LL * size / (static_cast<int64_t>(ist.SampleRate) * ist.Channels);
   if (AudioVolume != 256) ApplyVolume(AudioDecodeBuffer.data(), size);
   EmulateRate(ist);
-  if ((StartTime && StartTime > ist.Pts) || PastRecordingTime(ist)) return;
+  if (OutsideRecordedTime(ist)) return;
   for (auto& ost : run.OutputStreams)
     if (ost->SourceIndex == number && ost->EncodingNeeded)
       OutputAudioFrame(run, *ost, ist, AudioDecodeBuffer.data(), size);
@@ -152,7 +157,7 @@ void TCustomFFmpeg::DecodedPicture(TTranscodeRun& run, TInputStreamRec& ist, int
   ist.NextPts += FrameDurationUs(ist);
   PreprocessPicture(ist, frame);
   EmulateRate(ist);
-  if ((StartTime && StartTime > ist.Pts) || PastRecordingTime(ist)) return;
+  if (OutsideRecordedTime(ist)) return;
   for (auto& ost : run.OutputStreams) {
     if (ost->SourceIndex != number || !ost->EncodingNeeded) continue;
     int frameSize = 0;

@@ -82,6 +82,29 @@ TEST_F(Transcode, StreamCopyOfBothStreamsIntoRealMedia) {
   }
 }
 
+// Packets before the output's -ss start reach no output stream, copied ones
+// included; copied video then starts at its first key frame after the start
+// (the clip has one every 12 pictures, 0.48 s).
+TEST_F(Transcode, OutputStartTimeAlsoCutsStreamCopy) {
+  const std::string source = Clip("clip.rm", 3);
+  const fixtures::MediaFacts in = fixtures::Inspect(source);
+  const std::string output = dir.File("cut.rm");
+  Outcome run = Convert(source, {{"vcodec", "copy"}, {"acodec", "copy"}, {"ss", "1"}}, output);
+  ASSERT_TRUE(run.opened) << run.openError;
+  EXPECT_TRUE(run.finished) << run.message;
+  const fixtures::MediaFacts out = fixtures::Inspect(output);
+  ASSERT_TRUE(in.ok && out.ok) << out.error;
+  for (const char* type : {"video", "audio"}) {
+    const fixtures::StreamFacts* a = in.First(type);
+    const fixtures::StreamFacts* b = out.First(type);
+    ASSERT_TRUE(a && b) << type;
+    EXPECT_LT(b->packets, a->packets) << type;
+    const double cut = a->Duration() - b->Duration();
+    EXPECT_GE(cut, 0.95) << type;
+    EXPECT_LT(cut, 1.5) << type;
+  }
+}
+
 TEST_F(Transcode, VideoOnlyCopyWithAudioDisabled) {
   REQUIRE_MEDIA(kSample);
   const std::string output = dir.File("video.mkv");
