@@ -1,6 +1,8 @@
 // The engine object: creation, preparation, release and run control.
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
+#include <iterator>
 
 #include "FFmpeg.h"
 #include "FrameHooks.h"
@@ -63,7 +65,7 @@ void TCustomFFmpeg::PrepareTask() {
   StopRequested = 0;
   Finished = 0;
   Terminated = 0;
-  terminationPending_ = false;
+  terminationClaimed_ = false;
   TotalDurationMs = -1;
   static constexpr AVMediaType kKinds[5] = {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO,
                                             AVMEDIA_TYPE_DATA, AVMEDIA_TYPE_SUBTITLE,
@@ -112,6 +114,7 @@ void TCustomFFmpeg::ReleaseInputFiles() {
     InputFilesTsOffset[i] = 0;
   }
   NbInputFiles = 0;
+  for (auto& scales : InputFilesTsScale) std::fill(std::begin(scales), std::end(scales), 0.0);
 }
 
 void TCustomFFmpeg::ReleaseAll() {
@@ -168,7 +171,7 @@ void TCustomFFmpeg::RefuseStart(const std::string& message) {
 }
 
 TFFmpegThread* TCustomFFmpeg::Start(bool threaded, TThreadPriority priority) {
-  if (Running || Terminated) return nullptr;
+  if (Running || Terminated || terminationClaimed_) return nullptr;
   if (NbOutputFiles <= 0) {
     ReleaseAll();
     RefuseStart("Must supply at least one output file");
@@ -236,8 +239,9 @@ void TCustomFFmpeg::StopTask() {
     RequestStop();
     return;
   }
-  if (Terminated || terminationPending_) return;
-  terminationPending_ = true;
+  // Claimed here, on the caller's thread, so that neither a run that ends
+  // meanwhile nor a second StopTask delivers the termination again.
+  if (terminationClaimed_.exchange(true)) return;
   if (terminateThread_) terminateThread_->Join();
   terminateThread_ = std::make_unique<TDoTerminateThread>(this);
 }
@@ -258,8 +262,13 @@ void TCustomFFmpeg::PausePoint() {
 }
 
 void TCustomFFmpeg::DoTerminate() {
-  Running = 0;
+  if (terminationClaimed_.exchange(true)) return;
+  DeliverTermination();
+}
+
+void TCustomFFmpeg::DeliverTermination() {
   Terminated = 1;
+  Running = 0;
   {
     std::lock_guard<std::mutex> lock(threadLock_);
     WorkerThread = nullptr;

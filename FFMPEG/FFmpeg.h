@@ -130,17 +130,25 @@ struct TStreamMapRec {
   int32_t StreamIndex;
   int32_t SyncFileIndex;
   int32_t SyncStreamIndex;
+  bool operator==(const TStreamMapRec&) const = default;
 };
 
 struct TMetaDataMapRec {
   int32_t OutFile;
   int32_t InFile;
+  bool operator==(const TMetaDataMapRec&) const = default;
 };
 
 struct THookRange {
   int64_t StartTime;
   int64_t EndTime;
+  bool operator==(const THookRange&) const = default;
 };
+
+// Rationals of the option state are equal when both numbers are.
+inline bool operator==(const AVRational& a, const AVRational& b) {
+  return a.num == b.num && a.den == b.den;
+}
 
 constexpr int MAX_FILES = 20;
 constexpr int MAX_STREAMS = 20;
@@ -171,8 +179,10 @@ struct TOutputFileSlot {
 // The option state of one engine, with its defaults; ResetOptions restores it
 // by assigning a fresh value.
 struct TFFmpegOptions {
-  // The -itsscale values for the input file opened next, and the stream and
-  // metadata maps.
+  // The -itsscale values per input file and stream (the row of the input file
+  // opened next takes new values; 0 means none), and the stream and metadata
+  // maps.
+  double InputFilesTsScale[MAX_FILES][MAX_STREAMS] = {};
   TStreamMapRec StreamMaps[MAX_STREAMS] = {};
   int32_t NbStreamMaps = 0;
   TMetaDataMapRec MetaDataMaps[MAX_FILES] = {};
@@ -262,6 +272,9 @@ struct TFFmpegOptions {
   int32_t HookFrameNumber = 0;
   std::vector<THookRange> HookRanges;
   int32_t HookRangeCurrent = 0;
+
+  // Field by field: a prepared engine compares equal to a fresh one.
+  bool operator==(const TFFmpegOptions&) const = default;
 };
 
 struct TTranscodeRun;
@@ -378,7 +391,6 @@ class TCustomFFmpeg : public TFFmpegOptions {
   // ---- input files ----
   TInputFileSlot InputFiles[MAX_FILES];
   int64_t InputFilesTsOffset[MAX_FILES] = {};
-  double InputFilesTsScale[MAX_FILES][MAX_STREAMS] = {};
   int32_t NbInputFiles = 0;
 
   // ---- output files ----
@@ -454,6 +466,8 @@ class TCustomFFmpeg : public TFFmpegOptions {
   friend class TDoTerminateThread;
 
   void RefuseStart(const std::string& message);
+  // The body of DoTerminate, once the termination has been claimed.
+  void DeliverTermination();
   // Input opening.
   void ConsumeInputOptions();
   bool ResolveForcedDecoders(AVFormatContext* ic);
@@ -538,7 +552,9 @@ class TCustomFFmpeg : public TFFmpegOptions {
   void ReleaseInputFiles();
 
   mutable std::mutex threadLock_;  // guards WorkerThread against the worker clearing it
-  bool terminationPending_ = false;
+  // Taken once per task by whichever side delivers its termination: the end of
+  // a run, a refused start, or StopTask on a task that never started.
+  std::atomic<bool> terminationClaimed_{false};
   std::unique_ptr<TFFmpegThread> ownedWorker_;
   std::unique_ptr<TDoTerminateThread> terminateThread_;
 };

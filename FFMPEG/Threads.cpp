@@ -89,7 +89,7 @@ void TFFmpegThread::Detach() {
 TDoTerminateThread::TDoTerminateThread(TCustomFFmpeg* engine) {
   thread_ = std::thread([engine] {
     ApplyThreadPriority(tpIdle);
-    if (engine) engine->DoTerminate();
+    if (engine) engine->DeliverTermination();
   });
 }
 
