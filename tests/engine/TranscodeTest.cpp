@@ -342,14 +342,16 @@ TEST_F(Transcode, DeviceOutputsAreWrittenAndNeverRemoved) {
 
 TEST_F(Transcode, DestroyWaitsForASlowWorker) {
   const std::string input = Clip("clip.rm", 1);
+  // Both flags outlive the engine: its destruction waits for the worker, whose
+  // last report still calls the handler.
   std::atomic<bool> handlerDone{false};
+  std::atomic<bool> slept{false};
   {
     TCustomFFmpeg e;
     std::string error;
     ASSERT_TRUE(enginetest::Open(e, {}, input, {{"vcodec", "mpeg4"}}, dir.File("slow.avi"), error))
         << error;
     e.ProgressInterval = 0;
-    std::atomic<bool> slept{false};
     e.ProgressHandler = [&](TCustomFFmpeg*, int, int, int, float, float, int64_t, int) {
       if (slept.exchange(true)) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // ignores stop requests
