@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "EngineRunner.h"
 #include "FFmpeg.h"
 #include "FixtureMaker.h"
+#include "MediaInspect.h"
 #include "TestSupport.h"
 
 namespace {
@@ -81,21 +83,41 @@ TEST_F(GenericOptions, UnknownNamesAndBadValuesChangeNothing) {
   EXPECT_EQ(Kind(0)->bit_rate, fresh->bit_rate);
 }
 
+// "gop" is remembered as the library's "g", reaches the engine's own encoder
+// through a real conversion (key pictures exactly every N pictures of the
+// output), and stays out of decoders.
 TEST_F(GenericOptions, GopReachesTheEncodersPictureGroupSize) {
   engine.ParseOption("gop", "12");
   EXPECT_EQ(Kind(0)->gop_size, 12);
   EXPECT_TRUE(Remembered("g"));
-  const AVCodec* codec = ml::avcodec_find_encoder_by_name("mpeg4");
-  ASSERT_NE(codec, nullptr);
-  engine::CodecContextPtr encoder(ml::avcodec_alloc_context3(codec));
   engine::CodecContextPtr decoder(ml::avcodec_alloc_context3(nullptr));
   const int decoderDefault = decoder->gop_size;
-  engine.CopyRememberedOptions(encoder.get(), Kind(0),
-                               AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
   engine.CopyRememberedOptions(decoder.get(), Kind(0),
                                AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
-  EXPECT_EQ(encoder->gop_size, 12);
   EXPECT_EQ(decoder->gop_size, decoderDefault);
+
+  testsupport::TempDir dir;
+  fixtures::FixtureSpec spec;
+  spec.path = dir.File("clip.rm");
+  spec.audioCodec.clear();
+  spec.seconds = 2;
+  ASSERT_TRUE(fixtures::MakeFixture(spec));
+  for (const char* gop : {"12", "7"}) {
+    const std::string output = dir.File(std::string("gop") + gop + ".avi");
+    const enginetest::Outcome run =
+        enginetest::Convert(spec.path, {{"gop", gop}, {"vcodec", "mpeg4"}}, output);
+    ASSERT_TRUE(run.opened) << run.openError;
+    ASSERT_TRUE(run.finished) << run.message;
+    std::vector<int> keys, expected;
+    int index = 0;
+    const int64_t frames = fixtures::DecodeFrames(output, "video", [&](const AVFrame* f) {
+      if (f->key_frame) keys.push_back(index);
+      ++index;
+    });
+    ASSERT_EQ(frames, 50) << gop;
+    for (int i = 0; i < frames; i += std::stoi(gop)) expected.push_back(i);
+    EXPECT_EQ(keys, expected) << "gop " << gop;
+  }
 }
 
 TEST_F(GenericOptions, RememberedOptionsCopyInOrderWithTheirMask) {

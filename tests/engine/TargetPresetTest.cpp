@@ -2,6 +2,8 @@
 // settings of each kind, and the private options reaching real encoders.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -210,7 +212,18 @@ TEST_F(Targets, UnknownKindAfterTheNormDecision) {
   EXPECT_EQ(engine.FrameWidth, 0);
 }
 
-TEST_F(Targets, SvcdScanOffsetReachesTheMpeg2Encoder) {
+// The SVCD scan-offset user data that the MPEG-2 encoder puts into every
+// picture when scan_offset is on: a user-data start code and the first bytes
+// of the placeholder the player fills in.
+bool HoldsScanOffsetUserData(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return bytes.find(std::string("\x00\x00\x01\xB2\x10\x0E", 6)) != std::string::npos;
+}
+
+// The svcd preset's scan offset reaches the encoder the engine itself opens:
+// read back from that encoder during the run, and found in the output.
+TEST_F(Targets, SvcdScanOffsetReachesTheEnginesMpeg2Encoder) {
   engine.ParseOption("target", "ntsc-svcd");
   EXPECT_EQ(engine.AudioChannels, 2);
   EXPECT_EQ(Int(0, "b"), 2040000);
@@ -218,26 +231,39 @@ TEST_F(Targets, SvcdScanOffsetReachesTheMpeg2Encoder) {
   EXPECT_EQ(engine.FormatOptionContext->packet_size, 2324u);
   EXPECT_EQ(Private("muxrate"), "");
   EXPECT_EQ(Private("scan_offset"), "1");
-  const AVCodec* codec = ml::avcodec_find_encoder_by_name(engine.VideoCodecName.c_str());
-  ASSERT_NE(codec, nullptr);
-  engine::CodecContextPtr encoder(ml::avcodec_alloc_context3(codec));
-  engine.CopyRememberedOptions(encoder.get(), engine.CodecOptionContexts[0].get(),
-                               AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
-  encoder->width = engine.FrameWidth;
-  encoder->height = engine.FrameHeight;
-  encoder->time_base = {engine.FrameRate.den, engine.FrameRate.num};
-  encoder->pix_fmt = AV_PIX_FMT_YUV420P;
-  engine::Dictionary options = engine.PrivateOptions;
-  {
-    std::lock_guard<std::mutex> lock(CodecOpenLock());
-    ASSERT_EQ(ml::avcodec_open2(encoder.get(), codec, options.Address()), 0);
-  }
-  EXPECT_EQ(ml::av_dict_get(options.Get(), "scan_offset", nullptr, 0), nullptr);  // consumed
-  int64_t scanOffset = 0;
-  ASSERT_GE(ml::av_opt_get_int(encoder->priv_data, "scan_offset", 0, &scanOffset), 0);
+
+  testsupport::TempDir dir;
+  fixtures::FixtureSpec spec;
+  spec.path = dir.File("in.rm");
+  spec.seconds = 1;
+  ASSERT_TRUE(fixtures::MakeFixture(spec));
+  const std::string output = dir.File("out.mpg");
+  TCustomFFmpeg e;
+  enginetest::Recorder rec;
+  std::string error;
+  ASSERT_TRUE(enginetest::Open(e, {}, spec.path, {{"target", "ntsc-svcd"}}, output, error)) << error;
+  rec.Attach(e, false);
+  bool found = false;
+  int64_t scanOffset = -1, maxRate = -1;
+  int gop = -1;
+  e.ProgressHandler = [&](TCustomFFmpeg* sender, int, int, int, float, float, int64_t, int) {
+    for (const AVCodecContext* encoder : sender->OpenEncoderList) {
+      if (encoder->codec_id != AV_CODEC_ID_MPEG2VIDEO) continue;
+      found = true;
+      ml::av_opt_get_int(encoder->priv_data, "scan_offset", 0, &scanOffset);
+      gop = encoder->gop_size;
+      maxRate = encoder->rc_max_rate;
+    }
+  };
+  e.Start(false);
+  const enginetest::Outcome run = rec.Take(e);
+  EXPECT_TRUE(run.finished) << run.message;
+  ASSERT_TRUE(found) << "no MPEG-2 encoder was open while the engine reported progress";
   EXPECT_EQ(scanOffset, 1);
-  EXPECT_EQ(encoder->gop_size, 18);
-  EXPECT_EQ(encoder->rc_max_rate, 2516000);
+  EXPECT_EQ(gop, 18);
+  EXPECT_EQ(maxRate, 2516000);
+  EXPECT_EQ(fixtures::Inspect(output).First("video")->codec, "mpeg2video");
+  EXPECT_TRUE(HoldsScanOffsetUserData(output));
 }
 
 TEST_F(Targets, PalDvdConversionWritesADvdStream) {
