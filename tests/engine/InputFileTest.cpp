@@ -130,16 +130,24 @@ TEST_F(InputFile, RmvbWithoutAKnownPixelFormatIsAssumedYuv420) {
   medialib::SetLibraryLogLevel(1);
 }
 
+// RealVideo 2 carries no sample aspect, so the input really reports 0/1; the
+// frame aspect then comes from the picture's shape.
 TEST_F(InputFile, UnsetSampleAspectGivesTheFrameShape) {
   fixtures::FixtureSpec spec;
-  spec.path = dir.File("vga.mkv");
-  spec.videoCodec = "mpeg4";
+  spec.path = dir.File("vga.rm");
   spec.width = 640;
   spec.height = 480;
   spec.audioCodec = "";
   spec.seconds = 0.5;
   ASSERT_TRUE(fixtures::MakeFixture(spec));
   ASSERT_TRUE(engine.OpenInputFile(spec.path)) << engine.LastError;
+  const AVStream* st = engine.InputFiles[0].Context->streams[0];
+  ASSERT_EQ(st->codecpar->codec_id, AV_CODEC_ID_RV20);
+  ASSERT_EQ(st->codecpar->width, 640);
+  ASSERT_EQ(st->codecpar->height, 480);
+  ASSERT_EQ(st->codecpar->sample_aspect_ratio.num, 0);
+  ASSERT_EQ(st->codecpar->sample_aspect_ratio.den, 1);
+  ASSERT_EQ(engine.InputFiles[0].Codecs[0]->sample_aspect_ratio.num, 0);
   EXPECT_FLOAT_EQ(engine.FrameAspectRatio, 640.0f / 480.0f);
 }
 
