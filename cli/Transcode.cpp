@@ -67,6 +67,17 @@ bool Split(int argc, char** argv, Arguments& args, std::string& error) {
   return true;
 }
 
+// A file that could not be opened (exit code 1), or a Ctrl-C that came while
+// the files were opening (130): no conversion is started.
+int NotStarted(const InterruptGuard& interrupt, int code, const std::string& message) {
+  if (interrupt.Requested()) {
+    std::fprintf(stderr, "interrupted before the conversion started\n");
+    return 130;
+  }
+  std::fprintf(stderr, "%s\n", message.c_str());
+  return code;
+}
+
 bool Apply(TCustomFFmpeg& engine, const std::vector<Option>& options) {
   for (const Option& o : options) {
     try {
@@ -92,21 +103,20 @@ int Transcode(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", medialib::LibraryLoadError().c_str());
     return 1;
   }
+  // Ctrl-C is a stop request from before the files open (a slow or blocking
+  // input may take long), so that it never ends the process half-way. The
+  // guard outlives the engine, whose release removes an output left empty.
+  InterruptGuard interrupt;
   TCustomFFmpeg engine;
   engine.PrepareTask();
   engine.LogHandler = [](TCustomFFmpeg*, int, const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
   };
   if (!Apply(engine, args.before)) return 2;
-  if (!engine.OpenInputFile(args.input)) {
-    std::fprintf(stderr, "%s\n", engine.LastError.c_str());
-    return 1;
-  }
+  if (!engine.OpenInputFile(args.input)) return NotStarted(interrupt, 1, engine.LastError);
   if (!Apply(engine, args.after)) return 2;
-  if (!engine.OpenOutputFile(args.output)) {
-    std::fprintf(stderr, "%s\n", engine.LastError.c_str());
-    return 1;
-  }
+  if (!engine.OpenOutputFile(args.output)) return NotStarted(interrupt, 1, engine.LastError);
+  if (interrupt.Requested()) return NotStarted(interrupt, 130, "");
   std::mutex lock;
   std::condition_variable ended;
   bool done = false;
@@ -122,14 +132,13 @@ int Transcode(int argc, char** argv) {
     done = true;
     ended.notify_all();
   };
-  InterruptGuard interrupt;
   TFFmpegThread* worker = engine.Start(true);
   if (worker) worker->Resume();
   {
     std::unique_lock<std::mutex> guard(lock);
     while (!done) {
-      ended.wait_for(guard, std::chrono::milliseconds(100));
       if (interrupt.Requested()) engine.RequestStop();
+      ended.wait_for(guard, std::chrono::milliseconds(100));
     }
   }
   if (engine.ExceptionRaised) {

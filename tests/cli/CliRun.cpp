@@ -51,6 +51,7 @@ void Collect(pid_t pid, int outFd, int errFd, const TCliOptions& options, TCliRu
     if (!interrupted && options.InterruptWhen && options.InterruptWhen(run.Out)) {
       kill(pid, SIGINT);
       interrupted = true;
+      if (options.OnInterrupt) options.OnInterrupt();
     }
   }
 }

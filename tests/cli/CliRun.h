@@ -20,6 +20,8 @@ struct TCliOptions {
   bool Terminal = false;  // standard output and error on a pseudo-terminal
   // Checked on the output so far; the first time it holds, SIGINT is sent.
   std::function<bool(const std::string& out)> InterruptWhen;
+  // Called right after SIGINT was sent.
+  std::function<void()> OnInterrupt;
 };
 
 TCliRun RunCli(const std::vector<std::string>& arguments, const TCliOptions& options = {});
