@@ -15,7 +15,9 @@ struct OpenErrorEntry {
 };
 
 // AVERROR(EILSEQ) and AVERROR_INVALIDDATA are what this library generation
-// reports for data it cannot recognise.
+// reports for data it cannot recognise. The old table's -42 was EILSEQ's
+// number on the platform it came from; here it is ENOMSG, so the row is keyed
+// by these two codes instead and a literal -42 falls to the last row.
 const OpenErrorEntry kOpenErrors[] = {
     {AVERROR(EDOM),
      "%s: Incorrect image filename syntax.\r\nUse '%%d' to specify the image number:\r\n"

@@ -158,7 +158,9 @@ bool TCustomFFmpeg::OpenOutputFile(const std::string& fileName) {
     DiscardOutput(slot, appended);
     return false;
   }
-  // Opening for writing truncates: never when the name is one of the inputs.
+  // Opening for writing truncates: never when the name is one of the inputs
+  // (through any path or link). The refusal says why, since a bare "Could
+  // not open" would send the user looking for a permission problem.
   std::vector<const AVFormatContext*> inputs;
   for (int i = 0; i < NbInputFiles; ++i) inputs.push_back(InputFiles[i].Context.get());
   if (!(of->flags & AVFMT_NOFILE) && engine::IsOneOfTheInputs(fileName, inputs)) {

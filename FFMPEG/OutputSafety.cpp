@@ -71,6 +71,9 @@ bool IsOneOfTheInputs(const std::string& output,
   return false;
 }
 
+// Both cases fail the run with a message of their own instead of passing for
+// a finished conversion: a file that is gone, or one without a single packet,
+// is no result the user can take away.
 std::string UnsoundOutputs(const std::vector<AVFormatContext*>& outputs, bool stopped) {
   for (const AVFormatContext* output : outputs)
     if (output && OutputFileGone(output))

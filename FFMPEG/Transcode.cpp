@@ -10,8 +10,10 @@
 namespace {
 
 // How far an output stream has got, in seconds. Encoded video counts its
-// emitted frames; everything else (copied video included, whose packet count
-// says nothing about time) the end of its last written packet.
+// emitted frames; everything else the end of its last written packet. Copied
+// video is deliberately on the packet clock too: its SyncOpts counts packets,
+// which for a variable frame rate (RealVideo's timestamps) says nothing about
+// time, and the loop would pick the wrong file to read next.
 double OutputTime(const TOutputStreamRec& ost) {
   if (ost.Codec->codec_type == AVMEDIA_TYPE_VIDEO && ost.EncodingNeeded)
     return static_cast<double>(ost.SyncOpts) * av_q2d(ost.Codec->time_base);
@@ -139,7 +141,9 @@ void TCustomFFmpeg::FinishRun(TTranscodeRun& run) {
     if (run.InputStreams[n]->DecodingNeeded)
       ProcessInputPacket(run, *run.InputStreams[n], static_cast<int>(n), nullptr);
   // A write that fails only when the last buffered bytes go out must not pass
-  // for a finished file.
+  // for a finished file: unlike a plain muxer call, the trailer's result is
+  // checked, and its failure ends the run like a failing packet write, with
+  // the open-error text under the name "av_write_trailer()".
   int trailerError = 0;
   for (int i = 0; i < NbOutputFiles; ++i) {
     const int result = ml::av_write_trailer(OutputFiles[i].Context.get());

@@ -166,7 +166,9 @@ void TCustomFFmpeg::SetUpStreamCopy(TOutputStreamRec& ost, TInputStreamRec& ist)
   const AVRational streamBase = ist.Stream->time_base;
   // Millisecond stream clocks (RealMedia, Matroska, FLV) give way to the
   // codec's own frame duration; the RealMedia muxer derives its frame rate
-  // from this hint.
+  // from this hint. The comparison is <= on purpose: these containers' clock
+  // is exactly 1/1000, and with < every copy out of them would keep the
+  // millisecond base and lose the hint.
   ost.Stream->time_base = (codecBase.num > 0 && av_q2d(codecBase) > av_q2d(streamBase) &&
                            av_q2d(streamBase) <= 0.001)
                               ? codecBase
