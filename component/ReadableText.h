@@ -13,8 +13,10 @@ namespace component {
 bool IsValidUtf8(std::string_view bytes);
 
 // The bytes up to the first zero byte as valid UTF-8: unchanged when they
-// already are UTF-8, else decoded as GB18030 (which covers GBK), then Big5,
-// then Latin-1, which always succeeds.
+// already are UTF-8; else decoded as GB18030 (which covers GBK) or Big5,
+// whichever reads more like real text (more of its encoding's common
+// characters, fewer rare or user-defined ones; GB18030 on a tie); else
+// Latin-1, which always succeeds.
 std::string ReadableText(std::string_view bytes);
 
 }  // namespace component

@@ -41,6 +41,15 @@ TEST(ReadableText, DecodesLegacyEncodingsIntoUtf8) {
       {"\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87"},  // UTF-8 stays as it is
       {"\xD6\xD0\xCE\xC4", "\xE4\xB8\xAD\xE6\x96\x87"},          // GBK 中文
       {"\xB0\xA1 title", "\xE5\x95\x8A title"},                  // GBK 啊
+      // The real sample's GBK title 音乐之声; read as Big5 it gives rarer characters.
+      {"\xD2\xF4\xC0\xD6\xD6\xAE\xC9\xF9", "音乐之声"},
+      // Big5 pairs are valid GBK too, but decode there as rare characters or kana.
+      {"\xB9\x71\xBC\x76", "電影"},  // not 筿紇
+      {"\xA4\xA4\xA4\xE5", "中文"},  // not いゅ
+      {"\xA8\xBA\xA8\xC7\xA6\x7E\xA1\x41\xA7\xDA\xAD\xCC\xA4\x40\xB0\x5F\xB0\x6C\xAA\xBA"
+       "\xA4\x6B\xAB\xC4",
+       "那些年，我們一起追的女孩"},
+      {"\xB2\xC4\xA4\x47\xA4\x51\xB6\xB0 \xA4\x6A\xB5\xB2\xA7\xBD", "第二十集 大結局"},
       {"Caf\xE9", "Caf\xC3\xA9"},                                // Latin-1, no legacy pair fits
       {"\xFF", "\xC3\xBF"},
       {std::string("cut\0rest", 8), "cut"},  // the text ends at the first zero byte
