@@ -7,15 +7,18 @@
 
 void TCustomMediaConverter::StartConvert(int parallelCount) {
   FreeRetired();
-  std::lock_guard<TComponentLock> guard(lock_);
-  component::TLogRouter::ClearPendingLines();
-  ++batch_;
-  nextTask_ = 0;
-  finishedCount_ = 0;
-  parallelCount_ = parallelCount;
-  pendingCount_ = Tasks.Count();
-  const int starts = parallelCount > 1 ? parallelCount : 1;
-  for (int started = 0; started < starts && pendingCount_ > 0; ++started) StartNextTask();
+  {
+    std::lock_guard<TComponentLock> guard(lock_);
+    component::TLogRouter::ClearPendingLines();
+    ++batch_;
+    nextTask_ = 0;
+    finishedCount_ = 0;
+    parallelCount_ = parallelCount;
+    pendingCount_ = Tasks.Count();
+    const int starts = parallelCount > 1 ? parallelCount : 1;
+    for (int started = 0; started < starts && pendingCount_ > 0; ++started) StartNextTask();
+  }
+  RunQueuedStarts();
 }
 
 // Under the lock. The index moves on before the task starts, because a start
@@ -55,7 +58,29 @@ void TCustomMediaConverter::PostTaskStart(int index) {
   if (dispatcher_)
     dispatcher_(100, std::move(start));
   else
+    queuedStarts_.push_back(std::move(start));  // run by RunQueuedStarts, outside the lock
+}
+
+// Without a dispatcher a one-at-a-time start waits until the lock is released
+// and then runs on the thread that queued it. A termination during that run
+// only queues the next start, which the same loop runs after it: runs never
+// nest, and no task runs while the lock is held (a task's library log takes
+// the registry lock, which must come before the component lock).
+void TCustomMediaConverter::RunQueuedStarts() {
+  if (lock_.HeldByCurrentThread()) return;  // the outer call on this thread runs them
+  for (;;) {
+    std::function<void()> start;
+    {
+      std::lock_guard<TComponentLock> guard(lock_);
+      if (runningQueuedStart_ || queuedStarts_.empty()) return;
+      start = std::move(queuedStarts_.front());
+      queuedStarts_.pop_front();
+      runningQueuedStart_ = true;
+    }
     start();
+    std::lock_guard<TComponentLock> guard(lock_);
+    runningQueuedStart_ = false;
+  }
 }
 
 // On the host's thread. The run happens here, outside the lock.
@@ -73,8 +98,12 @@ void TCustomMediaConverter::RaiseTerminate(int index, bool finished, bool except
 }
 
 void TCustomMediaConverter::DeliverTerminate(TCustomFFmpeg* Sender) {
+  EndTask(static_cast<TFFmpeg*>(Sender));
+  RunQueuedStarts();
+}
+
+void TCustomMediaConverter::EndTask(TFFmpeg* task) {
   std::lock_guard<TComponentLock> guard(lock_);
-  auto* task = static_cast<TFFmpeg*>(Sender);
   if (!task) {
     RaiseTerminate(-1, true, false, "");
     component::TLogRouter::ClearPendingLines();

@@ -17,11 +17,14 @@
 // previous one ended, through the dispatcher the host gives with
 // SetDispatcher: a callable that runs a function on the host's thread after a
 // delay (a Qt event loop, or TDispatchLoop). The task then runs on that
-// thread. Without a dispatcher the start happens at once on the calling thread.
+// thread. Without a dispatcher there is no timer: StartConvert itself runs the
+// tasks one after another on the calling thread and returns when the batch
+// has ended.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -151,7 +154,10 @@ class TCustomMediaConverter {
   void StartNextTask();
   void StartTask(int index, bool threaded);
   void PostTaskStart(int index);
+  void RunQueuedStarts();
   void TimerStart(uint64_t batch, int index);
+  // DeliverTerminate's work under the lock; a null task ends the batch.
+  void EndTask(TFFmpeg* task);
   void RaiseTerminate(int index, bool finished, bool exception, const std::string& message);
 
   // Tasks removed while one of them may still be on the stack of the calling
@@ -173,6 +179,9 @@ class TCustomMediaConverter {
   int pendingCount_ = 0;
   uint64_t batch_ = 0;  // changes when a batch starts or the list is cleared
   bool closing_ = false;
+  // One-at-a-time starts without a dispatcher, waiting for the lock's release.
+  std::deque<std::function<void()>> queuedStarts_;
+  bool runningQueuedStart_ = false;
 
   std::mutex retiredLock_;
   std::vector<std::unique_ptr<TFFmpeg>> retired_;

@@ -1,5 +1,8 @@
 // Batches one at a time: on worker threads (StartConvert(1)) and on the host's
 // thread (StartConvert(0)); stop, pause and resume; refused starts; the list.
+#include <atomic>
+#include <cstdlib>
+
 #include "ComponentTestSupport.h"
 #include "DispatchLoop.h"
 #include "MediaInspect.h"
@@ -77,6 +80,49 @@ TEST_F(Batch, OneAtATimeOnTheHostThreadThroughTheDispatcher) {
     EXPECT_EQ(recorder.terminations[i].thread, CurrentThreadId());
     EXPECT_TRUE(recorder.terminations[i].finished);
     EXPECT_EQ(VideoPackets(i), 10);
+  }
+}
+
+// Without a dispatcher StartConvert(0) runs the batch itself on the calling
+// thread. Another thread keeps logging through the libraries meanwhile: its
+// lines take the registry lock and then the component's lock, so a task run
+// while the component's lock is held deadlocks with it once the task logs.
+TEST_F(Batch, OneAtATimeWithoutADispatcherRunsOnTheCallingThreadOutsideTheLock) {
+  AddHookedTasks(3);
+  hooks.OnFirstPicture = [](int index) {
+    ml::av_log(nullptr, AV_LOG_INFO, "from task %d\n", index);
+  };
+  converter.OnLog = [this](int index, TLogLevel level, const std::string& text) {
+    if (text != "from another thread")
+      recorder.Add([&] { recorder.logs.push_back({index, level, text}); });
+  };
+  Signal logging;
+  std::atomic<bool> stopLogging{false};
+  std::thread logger([&] {
+    ml::av_log(nullptr, AV_LOG_INFO, "from another thread\n");
+    logging.Raise();
+    while (!stopLogging) ml::av_log(nullptr, AV_LOG_INFO, "from another thread\n");
+  });
+  ASSERT_TRUE(logging.Wait());
+  int32_t host = 0;
+  std::thread hostThread([&] {
+    host = CurrentThreadId();
+    converter.StartConvert(0);
+  });
+  if (!recorder.WaitForBatchEnd()) {
+    ADD_FAILURE() << "the batch did not end: the host thread and the logging thread deadlock";
+    std::_Exit(1);  // both threads are stuck for good
+  }
+  hostThread.join();
+  stopLogging = true;
+  logger.join();
+  EXPECT_EQ(recorder.TerminatedIndexes(), (std::vector<int>{0, 1, 2, -1}));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(hooks.threads[i], host) << "task " << i << " runs on the calling thread";
+    EXPECT_EQ(recorder.terminations[i].thread, host);
+    EXPECT_TRUE(recorder.terminations[i].finished);
+    EXPECT_EQ(VideoPackets(i), 10);
+    EXPECT_TRUE(recorder.HasLog(i, llInfo, "from task " + std::to_string(i)));
   }
 }
 
