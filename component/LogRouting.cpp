@@ -43,12 +43,13 @@ std::string FormatMessage(const char* format, va_list args) {
   return text;
 }
 
-// "[name @ ADDRESS]" for an object that has a class description.
+// "[class name @ ADDRESS]" for an object that has a class description; the
+// address is the class description's, in upper-case hex of at least 8 digits.
 std::string ClassHead(void* object) {
   if (!object) return {};
   const AVClass* avClass = *static_cast<const AVClass**>(object);
   if (!avClass) return {};
-  const char* name = avClass->item_name ? avClass->item_name(object) : avClass->class_name;
+  const char* name = avClass->class_name;
   char head[256];
   std::snprintf(head, sizeof head, "[%s @ %08" PRIXPTR "]", name ? name : "",
                 reinterpret_cast<uintptr_t>(avClass));

@@ -1,6 +1,7 @@
 // The libraries' log output as it reaches OnLog: lines joined and split per
 // thread, the object prefix, the level filter, every component.
-#include <regex>
+#include <cinttypes>
+#include <cstdio>
 
 #include "ComponentTestSupport.h"
 
@@ -56,13 +57,13 @@ TEST_F(LogRouting, ObjectsWithAClassArePrefixed) {
   ml::av_log(context, AV_LOG_INFO, "hello\n");
   ml::av_log(context, AV_LOG_INFO, "joined ");
   ml::av_log(context, AV_LOG_INFO, "text\n");
+  char address[32];
+  std::snprintf(address, sizeof address, "%08" PRIXPTR,
+                reinterpret_cast<uintptr_t>(context->av_class));
   ml::avformat_free_context(context);
-  const std::vector<std::string> lines = Lines();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\[NULL @ [0-9A-F]{8,16}\]hello)")))
-      << lines[0];
-  EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(\[NULL @ [0-9A-F]{8,16}\]joined text)")))
-      << "the prefix starts a line only: " << lines[1];
+  const std::string head = "[AVFormatContext @ " + std::string(address) + "]";
+  EXPECT_EQ(Lines(), (std::vector<std::string>{head + "hello", head + "joined text"}))
+      << "the class name and the class description's address; the prefix starts a line only";
 }
 
 TEST_F(LogRouting, LevelsAboveTheLibraryLevelAreDropped) {
