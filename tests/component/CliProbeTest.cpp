@@ -1,7 +1,9 @@
 // reelshift-cli probe, run as a program.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "ComponentTestSupport.h"
 
@@ -29,44 +31,73 @@ std::string Quoted(const std::string& path) {
   return "'" + path + "'";
 }
 
-TEST(CliProbe, ShowsTheRealSampleAndFailsOnAMissingFile) {
-  REQUIRE_MEDIA("rv40-cook-576x324-2m19s.rmvb");
-  const std::string sample = testsupport::MediaPath("rv40-cook-576x324-2m19s.rmvb");
-  testsupport::TempDir dir;
-  const std::string missing = dir.File("missing.rm");
-  const ProbeRun run = RunProbe(Quoted(sample) + " " + Quoted(missing));
-  EXPECT_EQ(run.status, 1);
-  const std::string missingLine = missing + ": no such file or directory\n";
-  const std::vector<std::string> lines = {
-      "Video Size: 576x324\n",
-      "FrameRate: 30\n",
-      "Duration: 00:02:18\n",
-      "Streams: 2 (video 1, audio 1, subtitle 0)\n",
-      "Title: \xE9\x9F\xB3\xE4\xB9\x90\xE4\xB9\x8B\xE5\xA3\xB0\n",
-      missingLine};
-  for (const std::string& line : lines)
-    EXPECT_NE(run.output.find(line), std::string::npos) << line << "in:\n" << run.output;
+// What the probe prints for one file: its facts, or the error that follows
+// the "File:" line when it cannot be probed.
+struct SharedFile {
+  const char* name;
+  const char* size;
+  const char* rate;
+  const char* duration;
+  const char* streams;
+  const char* tags;   // the readable Title and Author lines, when the file has them
+  const char* error;  // after "<path>: ", or null
+};
+
+const SharedFile kSharedFiles[] = {
+    {"rv40-cook-576x324-2m19s.rmvb", "576x324", "30", "00:02:18",
+     "2 (video 1, audio 1, subtitle 0)", "Title: 音乐之声\nAuthor: 5156edu.com收集整理\n",
+     nullptr},
+    {"rv10-ac3-560x320-5s.rmvb", "560x320", "30", "00:00:05", "2 (video 1, audio 1, subtitle 0)",
+     "", nullptr},
+    {"rv10-ac3mono-352x288-5s.rm", "352x288", "30", "00:00:05",
+     "2 (video 1, audio 1, subtitle 0)", "", nullptr},
+    {"ac3-audio-only-0.8s.rm", "none", "none", "00:00:00", "1 (video 0, audio 1, subtitle 0)", "",
+     nullptr},
+    {"pointer.ram", "", "", "", "", "", "Unknown format"},
+};
+
+std::string ExpectedOutput(const SharedFile& file, const std::string& path) {
+  const std::string head = "File: " + path + "\n";
+  if (file.error) return head + path + ": " + file.error + "\n";
+  return head + "Video Size: " + file.size + "\nFrameRate: " + file.rate +
+         "\nDuration: " + file.duration + "\nStreams: " + file.streams + "\n" + file.tags;
 }
 
-TEST(CliProbe, EverySharedFileAndAGeneratedOne) {
+TEST(CliProbe, EverySharedFile) {
+  for (const SharedFile& file : kSharedFiles) {
+    SCOPED_TRACE(file.name);
+    REQUIRE_MEDIA(file.name);
+    const std::string path = testsupport::MediaPath(file.name);
+    const ProbeRun run = RunProbe(Quoted(path));
+    EXPECT_EQ(run.output, ExpectedOutput(file, path));
+    EXPECT_EQ(run.status, file.error ? 1 : 0);
+  }
+}
+
+TEST(CliProbe, TheTableHoldsEveryMediaFileOfTheSharedFolder) {
+  REQUIRE_MEDIA("pointer.ram");
+  for (const auto& entry : std::filesystem::directory_iterator(testsupport::MediaDir())) {
+    const std::string name = entry.path().filename().string();
+    if (name == "README.md" || name == "SHA256SUMS") continue;
+    EXPECT_TRUE(std::any_of(std::begin(kSharedFiles), std::end(kSharedFiles),
+                            [&](const SharedFile& file) { return name == file.name; }))
+        << name;
+  }
+}
+
+TEST(CliProbe, SeveralFilesOneMissing) {
   testsupport::TempDir dir;
   ASSERT_TRUE(fixtures::EnsureLibraries());
   const std::string clip = componenttest::MakeClip(dir, "clip.rm");
-  const ProbeRun good = RunProbe(Quoted(clip));
-  EXPECT_EQ(good.status, 0) << good.output;
-  EXPECT_NE(good.output.find("Video Size: 160x120\nFrameRate: 10\nDuration: 00:00:01\n"),
-            std::string::npos)
-      << good.output;
-  std::string all;
-  for (const char* name : {"rv40-cook-576x324-2m19s.rmvb", "rv10-ac3-560x320-5s.rmvb",
-                           "rv10-ac3mono-352x288-5s.rm", "ac3-audio-only-0.8s.rm", "pointer.ram"}) {
-    REQUIRE_MEDIA(name);
-    all += Quoted(testsupport::MediaPath(name)) + " ";
-  }
-  const ProbeRun shared = RunProbe(all);
-  EXPECT_EQ(shared.status, 1) << "pointer.ram is not a media file";
-  EXPECT_NE(shared.output.find("Video Size: 560x320\n"), std::string::npos) << shared.output;
-  EXPECT_NE(shared.output.find("Video Size: none\n"), std::string::npos) << shared.output;
+  const std::string missing = dir.File("missing.rm");
+  const ProbeRun run = RunProbe(Quoted(clip) + " " + Quoted(missing) + " " + Quoted(clip));
+  const std::string clipOutput = "File: " + clip +
+                                 "\nVideo Size: 160x120\nFrameRate: 10\nDuration: 00:00:01\n"
+                                 "Streams: 2 (video 1, audio 1, subtitle 0)\n";
+  EXPECT_EQ(run.output, clipOutput + "\nFile: " + missing + "\n" + missing +
+                            ": no such file or directory\n\n" + clipOutput)
+      << "each file in turn; a missing one does not stop the others";
+  EXPECT_EQ(run.status, 1);
 }
 
 }  // namespace
