@@ -27,8 +27,8 @@ constexpr RequiredLibrary kRequiredLibraries[] = {
 };
 
 void CheckLibraries() {
-  for (const RequiredLibrary& required : kRequiredLibraries)
-    if (!medialib::LibraryBound(required.library)) throw std::runtime_error(required.missing);
+  if (const char* missing = component::MissingLibraryText(medialib::LibraryBound))
+    throw std::runtime_error(missing);
 }
 
 // Logs through the libraries' log, on the engine's level scale.
@@ -122,6 +122,12 @@ void FillVideoStream(TVideoStreamInfo& info, const AVStream* st) {
 }
 
 }  // namespace
+
+const char* component::MissingLibraryText(bool (*bound)(medialib::Library)) {
+  for (const RequiredLibrary& required : kRequiredLibraries)
+    if (!bound(required.library)) return required.missing;
+  return nullptr;
+}
 
 TAVProbe::~TAVProbe() {
   Unload();

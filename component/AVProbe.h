@@ -42,6 +42,13 @@ struct TVideoStreamInfo {
   int32_t FrameRateDen = -1;
 };
 
+namespace component {
+// The message for the first library, in the order the probe checks them
+// (codec, container, utility, scaler), that `bound` says is not bound; null
+// when all are.
+const char* MissingLibraryText(bool (*bound)(medialib::Library));
+}  // namespace component
+
 class TAVProbe {
  public:
   TAVProbe() = default;

@@ -1,4 +1,6 @@
 // The media probe on generated files and on every shared real file.
+#include <algorithm>
+
 #include "AVProbe.h"
 #include "ComponentTestSupport.h"
 #include "ProbeText.h"
@@ -38,6 +40,33 @@ TEST(ProbeWithoutLibraries, LoadFileRaisesTheFirstMissingLibrary) {
   EXPECT_EQ(converter.AddInputFile("any.rm", nullptr), -1);
   EXPECT_EQ(converter.LastError(), "LibAVCodec not loaded.");
   EXPECT_TRUE(medialib::LoadAll("", true)) << medialib::LibraryLoadError();
+}
+
+// The libraries load all or nothing, so only the first message shows through
+// the component; the order of the others is checked on the table itself.
+TEST(ProbeWithoutLibraries, EachMissingLibraryHasItsMessageInOrder) {
+  static std::vector<medialib::Library> bound;
+  const auto isBound = [](medialib::Library lib) {
+    return std::find(bound.begin(), bound.end(), lib) != bound.end();
+  };
+  using medialib::Library;
+  const struct {
+    std::vector<Library> bound;
+    const char* message;
+  } cases[] = {
+      {{}, "LibAVCodec not loaded."},
+      {{Library::Scaler, Library::Utility, Library::Container}, "LibAVCodec not loaded."},
+      {{Library::Codec}, "LibAVFormat not loaded."},
+      {{Library::Codec, Library::Scaler}, "LibAVFormat not loaded."},
+      {{Library::Codec, Library::Container}, "LibAVUtil not loaded."},
+      {{Library::Codec, Library::Container, Library::Utility}, "LibSwScale not loaded."},
+      {{Library::Codec, Library::Container, Library::Utility, Library::Scaler}, nullptr},
+  };
+  for (const auto& c : cases) {
+    bound = c.bound;
+    const char* message = component::MissingLibraryText(isBound);
+    EXPECT_STREQ(message, c.message) << "with " << c.bound.size() << " libraries bound";
+  }
 }
 
 TEST_F(Probe, NothingLoaded) {

@@ -173,6 +173,42 @@ TEST_F(Records, AudioVolumeZeroIsAppliedAndMinusOneIsNot) {
   }
 }
 
+// GopSize and PacketSize go to the generic setter, which would take 0 or -1 as
+// values: only the record's own condition (greater than 0) keeps them out. The
+// extra options set both first, so a value that slipped through would show.
+TEST_F(Records, GenericFieldsAreSentOnlyWhenPositive) {
+  for (int32_t value : {-1, 0, 1500}) {
+    TOutputOptions output;
+    InitOutputOptions(output);
+    output.ExtOptions = "g=12\npacketsize=2048";
+    output.GopSize = value;
+    output.PacketSize = value;
+    TFFmpeg* task = OutputWith(output);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(task->CodecOptionContexts[0]->gop_size, value > 0 ? value : 12) << value;
+    EXPECT_EQ(task->FormatOptionContext->packet_size, value > 0 ? value : 2048) << value;
+  }
+}
+
+TEST_F(Records, MuxDelayZeroIsNotAppliedAndPointSevenIs) {
+  const struct {
+    float delay;
+    float expected;
+  } cases[] = {{0.0f, 0.3f}, {-1.0f, 0.3f}, {0.7f, 0.7f}};
+  for (const auto& c : cases) {
+    TOutputOptions output;
+    InitOutputOptions(output);
+    output.ExtOptions = "muxdelay=0.3";  // not the engine's own 0.7, so 0.7 shows
+    output.MuxDelay = c.delay;
+    TFFmpeg* task = OutputWith(output);
+    ASSERT_NE(task, nullptr);
+    EXPECT_FLOAT_EQ(task->MuxMaxDelay, c.expected) << c.delay;
+    ASSERT_EQ(task->NbOutputFiles, 1);
+    EXPECT_EQ(task->OutputFiles[0].Context->max_delay, static_cast<int>(c.expected * 1000000))
+        << "the muxer's delay, " << c.delay;
+  }
+}
+
 TEST_F(Records, AlwaysWrittenFieldsOverrideTheExtraOptions) {
   TOutputOptions output;
   InitOutputOptions(output);
