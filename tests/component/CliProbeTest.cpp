@@ -45,12 +45,11 @@ struct SharedFile {
 
 const SharedFile kSharedFiles[] = {
     {"rv40-cook-576x324-2m19s.rmvb", "576x324", "30", "00:02:18",
-     "2 (video 1, audio 1, subtitle 0)", "Title: 音乐之声\nAuthor: 5156edu.com收集整理\n",
-     nullptr},
+     "2 (video 1, audio 1, subtitle 0)", "Title: 音乐之声\nAuthor: 5156edu.com收集整理\n", nullptr},
     {"rv10-ac3-560x320-5s.rmvb", "560x320", "30", "00:00:05", "2 (video 1, audio 1, subtitle 0)",
      "", nullptr},
-    {"rv10-ac3mono-352x288-5s.rm", "352x288", "30", "00:00:05",
-     "2 (video 1, audio 1, subtitle 0)", "", nullptr},
+    {"rv10-ac3mono-352x288-5s.rm", "352x288", "30", "00:00:05", "2 (video 1, audio 1, subtitle 0)",
+     "", nullptr},
     {"ac3-audio-only-0.8s.rm", "none", "none", "00:00:00", "1 (video 0, audio 1, subtitle 0)", "",
      nullptr},
     {"pointer.ram", "", "", "", "", "", "Unknown format"},

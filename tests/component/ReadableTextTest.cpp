@@ -50,7 +50,7 @@ TEST(ReadableText, DecodesLegacyEncodingsIntoUtf8) {
        "\xA4\x6B\xAB\xC4",
        "那些年，我們一起追的女孩"},
       {"\xB2\xC4\xA4\x47\xA4\x51\xB6\xB0 \xA4\x6A\xB5\xB2\xA7\xBD", "第二十集 大結局"},
-      {"Caf\xE9", "Caf\xC3\xA9"},                                // Latin-1, no legacy pair fits
+      {"Caf\xE9", "Caf\xC3\xA9"},  // Latin-1, no legacy pair fits
       {"\xFF", "\xC3\xBF"},
       {std::string("cut\0rest", 8), "cut"},  // the text ends at the first zero byte
   };

@@ -213,8 +213,10 @@ const std::vector<Row> kRows = {
 };
 
 // Lists that every preset must replace hold a marker; the kept lists hold a
-// choice no preset makes for them.
-TSettingLists MarkedLists() {
+// choice that shows whether the preset selected something: `channels` is the
+// other choice than the row's (a kept channel list starts at "Mono", which
+// only 3GP and 3G2 select), and the aspect starts at one no preset selects.
+TSettingLists MarkedLists(const std::string& channels = "Mono") {
   TSettingLists lists;
   FillOutputFormatCombo(lists);
   for (TComboModel* list : {&lists.ComboVideoCodec, &lists.ComboVideoSize, &lists.ComboVideoBitrate,
@@ -223,7 +225,7 @@ TSettingLists MarkedLists() {
     list->Add("marker");
     list->Select(0);
   }
-  lists.ComboAudioChannels.SelectText("Mono");
+  lists.ComboAudioChannels.SelectText(channels);
   lists.ComboAspectRatio.SelectText("16:9 (Wide Screen)");
   return lists;
 }
@@ -244,7 +246,8 @@ TEST(ChoicePresets, EveryEntryFillsItsListsAsTabled) {
   ASSERT_EQ(kRows.size(), 45u);
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.Entry);
-    TSettingLists lists = MarkedLists();
+    const std::string startChannels = row.Channels == "Mono" ? "Stereo" : "Mono";
+    TSettingLists lists = MarkedLists(startChannels);
     Accept(lists, row.Entry);
     ExpectCell(lists.ComboVideoCodec, row.VideoCodec);
     ExpectCell(lists.ComboVideoSize, row.Size);
@@ -253,7 +256,7 @@ TEST(ChoicePresets, EveryEntryFillsItsListsAsTabled) {
     ExpectCell(lists.ComboAudioCodec, row.AudioCodec);
     ExpectCell(lists.ComboAudioBitrate, row.AudioBitrate);
     ExpectCell(lists.ComboSamplingRate, row.SampleRate);
-    EXPECT_EQ(lists.ComboAudioChannels.Text(), row.Channels.empty() ? "Mono" : row.Channels);
+    EXPECT_EQ(lists.ComboAudioChannels.Text(), row.Channels.empty() ? startChannels : row.Channels);
     EXPECT_EQ(lists.ComboAspectRatio.Text(),
               row.Aspect.empty() ? "16:9 (Wide Screen)" : row.Aspect);
     // Fixed lists keep their items; the letterbox choice is never touched.
