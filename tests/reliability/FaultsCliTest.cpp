@@ -66,8 +66,9 @@ class FaultsCli : public ::testing::Test {
 };
 
 // A device that fills up: a per-process file-size limit (writes fail with
-// EFBIG), and a 1 MB tmpfs where this machine lets us mount one. A failed
-// file's partial output stays (it is not empty); the batch goes on.
+// EFBIG), the full device itself (writes fail with ENOSPC), and a 1 MB tmpfs
+// where this machine lets us mount one. A failed file's partial output stays
+// (it is not empty); the batch goes on.
 TEST_F(FaultsCli, FullDeviceFailsTheFilesThatDoNotFitAndTheBatchGoesOn) {
   const std::string big = Clip("big.rm", 8, 640, 480);
   const std::string small = Clip("small.rm", 0.5, 96, 64);
@@ -81,6 +82,20 @@ TEST_F(FaultsCli, FullDeviceFailsTheFilesThatDoNotFitAndTheBatchGoesOn) {
     const TRunResult run = RunCli({"convert", "-o", out.Path(), big, small, after}, options);
     EXPECT_EQ(run.Status, 1) << Show(run);
     ExpectEnds(run, {"Fail: av_interleaved_write_frame()", "Done", "Fail: "});
+    EXPECT_EQ(EmptyFilesUnder(out.Path()), std::vector<std::string>{});
+  }
+  {
+    SCOPED_TRACE("/dev/full");
+    testsupport::TempDir out;
+    // The first output, replaced with --overwrite, is a link to the device:
+    // whatever goes wrong can only remove the link.
+    const std::string link = out.File("big.avi");
+    fs::create_symlink("/dev/full", link);
+    const TRunResult run = RunCli({"convert", "--overwrite", "-o", out.Path(), big, small});
+    EXPECT_EQ(run.Status, 1) << Show(run);
+    ExpectEnds(run, {"Fail: av_interleaved_write_frame(): ", "Done"});
+    EXPECT_TRUE(fs::is_symlink(link)) << "the link to the device is kept";
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
     EXPECT_EQ(EmptyFilesUnder(out.Path()), std::vector<std::string>{});
   }
   testsupport::TempDir device;

@@ -1,7 +1,8 @@
 // Faults through the window: Stop answered Yes while a file opens, in its
 // first second and near its end; Stop answered No after ten seconds; the
-// output folder removed or made read-only during a batch; a full device;
-// and an output that would be the source itself.
+// output folder removed or made read-only during a batch; a full device (a
+// file-size limit, then /dev/full); and an output that would be the source
+// itself.
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTimer>
@@ -204,6 +205,20 @@ TEST_F(FaultsWindow, FullDeviceFailsTheRowsThatDoNotFitAndTheBatchGoesOn) {
   std::string why;
   EXPECT_TRUE(Playable(Output("small.avi"), why)) << why;
   EXPECT_EQ(Completions(), 1);
+  EXPECT_EQ(EmptyFilesUnder(outputs.Path()), std::vector<std::string>{});
+
+  // The full device itself: the first row's output, replaced with overwriting
+  // on, is a link to it (whatever goes wrong can only remove the link).
+  fs::remove(Output("big.avi"));
+  fs::create_symlink("/dev/full", Output("big.avi"));
+  form->Form4->CheckBoxOverWrite->setChecked(true);
+  ConvertAndWait();
+  EXPECT_EQ(Cell(0, colProgress), "Fail");
+  EXPECT_EQ(Cell(1, colProgress), "Done");
+  EXPECT_EQ(Cell(2, colProgress), "Done");
+  EXPECT_TRUE(fs::is_symlink(Output("big.avi"))) << "the link to the device is kept";
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  EXPECT_EQ(Completions(), 2);
   EXPECT_EQ(EmptyFilesUnder(outputs.Path()), std::vector<std::string>{});
 }
 
