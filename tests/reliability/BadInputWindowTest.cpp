@@ -1,7 +1,9 @@
 // The bad-input corpus through the window's add-files and Convert, with an
 // MP4 and an MP3 entry: every row ends "Done" or "Fail", the sources stay as
 // they were, no empty output is left, an existing output is kept, and the
-// rows after a bad one are converted; one completion message at the end.
+// rows after a bad one are converted; one completion message at the end. As
+// root each test runs again as an unprivileged user, so that the file without
+// read permission really cannot be read.
 #include <QDir>
 #include <filesystem>
 
@@ -39,6 +41,14 @@ class BadInputWindow : public WindowTest {
     REQUIRE_MEDIA("ac3-audio-only-0.8s.rm");
     REQUIRE_MEDIA("pointer.ram");
     const bool permissionsHold = PermissionBitsHoldHere();
+    if (!permissionsHold && CanRunUnprivileged()) {
+      std::printf("permission bits do not stop root: the test runs again as nobody\n");
+      EXPECT_TRUE(RerunThisTestUnprivileged()) << "the run as nobody failed (its output is above)";
+      return;
+    }
+    if (!permissionsHold)
+      std::printf("permission bits do not stop reads here and no other user can be taken: "
+                  "unreadable.rm is read, so that case is not shown\n");
     std::vector<TBadInput> corpus = MakeBadInputCorpus(inputs.Path(), true, permissionsHold);
     // The window's open-file dialog returns whatever name it is given.
     corpus.insert(corpus.end() - 1,

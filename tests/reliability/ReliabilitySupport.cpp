@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -191,6 +192,37 @@ bool CanRunUnprivileged() {
 
 void BecomeUnprivileged() {
   if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
+}
+
+bool RerunThisTestUnprivileged() {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::error_code failure;
+  const std::string program = fs::read_symlink("/proc/self/exe", failure).string();
+  if (!test || failure) return false;
+  testsupport::TempDir home;
+  if (chown(home.Path().c_str(), kNobody, kNobody) != 0) return false;
+  chmod(home.Path().c_str(), 0700);
+  std::vector<std::string> words = {
+      program, std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()};
+  std::vector<std::string> settings = {"HOME=" + home.Path(), "XDG_RUNTIME_DIR=" + home.Path(),
+                                       "XDG_CACHE_HOME=" + home.Path() + "/cache"};
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string setting = *entry;
+    const std::string name = setting.substr(0, setting.find('='));
+    if (name != "HOME" && name != "XDG_RUNTIME_DIR" && name != "XDG_CACHE_HOME")
+      settings.push_back(setting);
+  }
+  std::vector<char*> argv = Argv(words), envp = Argv(settings);
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    BecomeUnprivileged();
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void OpenToEveryone(const std::string& folder) {

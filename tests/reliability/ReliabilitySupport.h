@@ -49,6 +49,10 @@ bool CanRunUnprivileged();
 void BecomeUnprivileged();  // in the child only
 // Makes the folder (and what is in it) open to the unprivileged user.
 void OpenToEveryone(const std::string& folder);
+// Runs the current test again, alone, in a new process of this program as
+// the unprivileged user (with a home folder of its own), its output beside
+// ours; whether it passed. For root, where permission bits do not hold.
+bool RerunThisTestUnprivileged();
 
 struct TRunOptions {
   std::function<void()> InChild;  // after fork, before exec
