@@ -1,8 +1,9 @@
 // reelshift-cli convert and formats, run as a program, one file at a time:
 // the real sample through MP4, output naming, the settings that reach the
-// output, and the arguments it refuses.
+// output (with the aspect and the letterbox), and the arguments it refuses.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
@@ -78,47 +79,122 @@ TEST(ConvertRun, RealSampleThroughMp4NumberedThenOverwritten) {
   EXPECT_EQ(testsupport::Sha256(sample), sourceDigest);
 }
 
+// The width-to-height the first picture is shown at (its pixel aspect
+// applied); 0 when it has no pixel aspect.
+double DisplayAspect(const std::string& path) {
+  double aspect = -1;
+  fixtures::DecodeFrames(path, "video", [&](const AVFrame* f) {
+    const AVRational pixel = f->sample_aspect_ratio;
+    if (aspect < 0)
+      aspect = pixel.num > 0 && pixel.den > 0 ? double(f->width) * pixel.num / pixel.den / f->height
+                                              : 0;
+  });
+  return aspect;
+}
+
+// The mean brightness of rows [from, to) of the first picture.
+double RowsLuma(const std::string& path, int from, int to) {
+  double mean = -1;
+  fixtures::DecodeFrames(path, "video", [&](const AVFrame* f) {
+    if (mean >= 0) return;
+    double sum = 0;
+    for (int y = from; y < to; ++y)
+      for (int x = 0; x < f->width; ++x) sum += f->data[0][y * f->linesize[0] + x];
+    mean = sum / (double(to - from) * f->width);
+  });
+  return mean;
+}
+
+constexpr const char* kWideSample = "rv10-ac3-560x320-5s.rmvb";
+// Darker than any row of the generated picture.
+constexpr double kDark = 24;
+
 TEST(ConvertRun, SettingsReachTheOutput) {
   ASSERT_TRUE(fixtures::EnsureLibraries());
   testsupport::TempDir dir;
   const std::string clip = MakeClip(dir, "clip.rm", 352, 288);
+  const std::string wide = MakeClip(dir, "wide.rm", 560, 320);
+  using TFacts = fixtures::MediaFacts;
   const struct {
     std::vector<std::string> options;
+    std::string source;
     std::string output;
-    std::function<void(const fixtures::MediaFacts&)> check;
+    std::function<void(const std::string& path, const TFacts&)> check;
   } cases[] = {
       {{"-f", "24"},
+       clip,
        "clip.mp3",
-       [](const fixtures::MediaFacts& f) {
+       [](const std::string&, const TFacts& f) {
          EXPECT_EQ(f.Count("video"), 0) << "MP3 is audio only";
          ASSERT_EQ(f.Count("audio"), 1);
          EXPECT_EQ(f.First("audio")->codec, "mp3");
        }},
       {{"--set", "ComboVideoSize=320 x 240 (VGA)"},
+       clip,
        "clip.avi",
-       [](const fixtures::MediaFacts& f) {
+       [](const std::string&, const TFacts& f) {
          ASSERT_TRUE(f.First("video"));
          EXPECT_EQ(f.First("video")->width, 320);
          EXPECT_EQ(f.First("video")->height, 240);
        }},
       {{"--set", "ComboAudioChannels=Mono"},
+       clip,
        "clip.avi",
-       [](const fixtures::MediaFacts& f) {
+       [](const std::string&, const TFacts& f) {
          ASSERT_TRUE(f.First("audio"));
          EXPECT_EQ(f.First("audio")->channels, 1);
          EXPECT_EQ(f.First("video")->width, 352) << "the original size is kept";
        }},
+      // The stored size is kept; the pixels are shown wider.
+      {{"--aspect", "16:9"},
+       clip,
+       "clip.avi",
+       [](const std::string& path, const TFacts& f) {
+         ASSERT_TRUE(f.First("video"));
+         EXPECT_EQ(f.First("video")->width, 352);
+         EXPECT_NEAR(DisplayAspect(path), 16.0 / 9, 0.01);
+       }},
+      // 560x320 (1.75) inside 320x240: a 320x182 picture with black bands of
+      // 28 rows above and 30 below, square pixels.
+      {{"--letterbox", "--set", "ComboVideoSize=320 x 240 (VGA)"},
+       wide,
+       "wide.avi",
+       [](const std::string& path, const TFacts& f) {
+         ASSERT_TRUE(f.First("video"));
+         EXPECT_EQ(f.First("video")->width, 320);
+         EXPECT_EQ(f.First("video")->height, 240);
+         EXPECT_NEAR(DisplayAspect(path), 4.0 / 3, 0.01);
+         EXPECT_LT(RowsLuma(path, 0, 20), kDark) << "a black band above";
+         EXPECT_GT(RowsLuma(path, 40, 200), 2 * kDark) << "the picture between";
+         EXPECT_LT(RowsLuma(path, 220, 240), kDark) << "a black band below";
+       }},
+      // "Original" takes the source's own width / height: 560 / 320 = 1.75.
+      {{},
+       testsupport::MediaPath(kWideSample),
+       "rv10-ac3-560x320-5s.avi",
+       [](const std::string& path, const TFacts& f) {
+         ASSERT_TRUE(f.First("video"));
+         EXPECT_EQ(f.First("video")->width, 560);
+         EXPECT_EQ(f.First("video")->height, 320);
+         EXPECT_NEAR(DisplayAspect(path), 1.75, 0.01);
+       }},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    if (!testsupport::FileExists(c.source)) {  // a shared file
+      if (testsupport::UnderCI()) ADD_FAILURE() << "missing shared media file " << c.source;
+      std::printf("missing shared media file %s: that case is left out\n", c.source.c_str());
+      continue;
+    }
     testsupport::TempDir out;
     std::vector<std::string> words = {"convert", "-o", out.Path()};
     words.insert(words.end(), c.options.begin(), c.options.end());
-    words.push_back(clip);
+    words.push_back(c.source);
     const TCliRun run = RunCli(words);
     ASSERT_EQ(run.Status, 0) << Show(run);
     const fixtures::MediaFacts facts = fixtures::Inspect(out.File(c.output));
     ASSERT_TRUE(facts.ok) << c.output << ": " << facts.error;
-    c.check(facts);
+    c.check(out.File(c.output), facts);
   }
 }
 
