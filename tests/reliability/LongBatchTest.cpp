@@ -72,7 +72,7 @@ TEST(LongBatch, AHundredFilesTwoAtATimeAreDoneWithoutGrowing) {
   std::vector<TSample> samples;
   int ended = 0;
   TRunOptions options;
-  options.TimeoutSeconds = 120;
+  options.TimeoutSeconds = 270;  // a guard against a hang, below ctest's limit
   options.OnLine = [&](const std::string& line) {
     const size_t colon = line.rfind(": ");
     if (line.rfind("[", 0) == 0 && colon != std::string::npos &&

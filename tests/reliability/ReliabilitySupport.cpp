@@ -81,7 +81,7 @@ void Collect(pid_t pid, int outFd, int errFd, const TRunOptions& options, TRunRe
   while (fds[0].fd >= 0 || fds[1].fd >= 0) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (seconds > options.TimeoutSeconds && !run.TimedOut) {
+    if (seconds > options.TimeoutSeconds * kSlowdown && !run.TimedOut) {
       run.TimedOut = true;
       kill(pid, SIGKILL);
     }

@@ -54,13 +54,18 @@ void OpenToEveryone(const std::string& folder);
 // ours; whether it passed. For root, where permission bits do not hold.
 bool RerunThisTestUnprivileged();
 
+// How many times slower than a plain build this one runs (a sanitizer build
+// is); the time limit of every run below grows by it.
+constexpr double kSlowdown = REELSHIFT_SLOWDOWN;
+
 struct TRunOptions {
   std::function<void()> InChild;  // after fork, before exec
   // Each line of standard output as it arrives.
   std::function<void(const std::string& line)> OnLine;
   // Every few milliseconds while the program runs.
   std::function<void(pid_t pid)> OnTick;
-  double TimeoutSeconds = 240;  // then the program is killed and the run fails
+  // Then (times kSlowdown) the program is killed and the run fails.
+  double TimeoutSeconds = 240;
 };
 
 struct TRunResult {
