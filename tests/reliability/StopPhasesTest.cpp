@@ -166,6 +166,10 @@ TEST_F(StopPhases, AStopInEachPhaseEndsTheFileNotFinishedWithAFinishedOutput) {
   ASSERT_TRUE(source.ok && source.First("video")) << source.error;
   const int64_t pictures = source.First("video")->packets;
   ASSERT_GT(pictures, 10);
+  int bPictures = 0;
+  fixtures::DecodeFrames(reordered, "video",
+                         [&](const AVFrame* f) { bPictures += f->pict_type == AV_PICTURE_TYPE_B; });
+  ASSERT_GT(bPictures, 0) << "no B-frames: the decoder would give the last picture before the drain";
   stopAtPicture_ = static_cast<int>(pictures);
 
   const struct {
