@@ -20,16 +20,21 @@ bool AllocFrame(engine::FramePtr& frame, AVPixelFormat format, int width, int he
 
 }  // namespace
 
+// How many times the picture goes out. Where the frame time follows the input
+// timestamps (-vsync 2, or no synchronisation), it never goes back to a time
+// already used: encoders and muxers refuse a repeated timestamp, which a
+// source faster than the output rate would otherwise give.
 int TCustomFFmpeg::FramesToEmit(TOutputStreamRec& ost) {
   const double tb = av_q2d(ost.Codec->time_base);
   const double syncTime = static_cast<double>(ost.SyncStream->Pts - StartTime) / 1000000.0;
+  const int64_t inputTime = std::llrint(syncTime / tb);
   int nb = 1;
   if (VideoSyncMethod > 0 || (VideoSyncMethod < 0 && tb > 0.001)) {
     const double vdelta = syncTime / tb - static_cast<double>(ost.SyncOpts);
-    if (vdelta < -1.1)
+    if (vdelta < -1.1 || (VideoSyncMethod == 2 && inputTime < ost.SyncOpts))
       nb = 0;
     else if (VideoSyncMethod == 2)
-      ost.SyncOpts = std::llrint(syncTime / tb);
+      ost.SyncOpts = inputTime;
     else if (vdelta > 1.1)
       nb = static_cast<int>(std::lrint(vdelta));
     if (nb == 0) {
@@ -40,7 +45,7 @@ int TCustomFFmpeg::FramesToEmit(TOutputStreamRec& ost) {
       if (Verbose > 2) LogF(1, "*** %d dup!", nb - 1);
     }
   } else {
-    ost.SyncOpts = std::llrint(syncTime / tb);
+    ost.SyncOpts = std::max(ost.SyncOpts, inputTime);
   }
   return std::min(nb, MaxFrames[0] - ost.FrameNumber);
 }
