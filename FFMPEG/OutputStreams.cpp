@@ -242,6 +242,10 @@ void TCustomFFmpeg::NewSubtitleStream(AVFormatContext* oc) {
       SubtitleCodecName.clear();
       throw FFMpegException(error);
     }
+    // Formats that take subtitles by default (Matroska, MP4) get their own
+    // subtitle encoder when none is named.
+    if (id == AV_CODEC_ID_NONE)
+      id = ml::av_guess_codec(oc->oformat, nullptr, oc->url, nullptr, AVMEDIA_TYPE_SUBTITLE);
   }
   slot.Codec.reset(ml::avcodec_alloc_context3(copy ? nullptr : ml::avcodec_find_encoder(id)));
   AVCodecContext* codec = slot.Codec.get();

@@ -314,6 +314,8 @@ void TCustomFFmpeg::OpenEncoders(TTranscodeRun& run) {
     if (!codec)
       throw FFMpegException(
           Format("Unsupported codec for output stream #%d.%d", ost->FileIndex, ost->StreamIndex));
+    if (enc->codec_type == AVMEDIA_TYPE_SUBTITLE)
+      engine::PrepareSubtitleEncoder(enc, run.InputStreams[ost->SourceIndex]->Stream);
     engine::Dictionary options = ost->Slot->EncoderOptions;
     int opened;
     {

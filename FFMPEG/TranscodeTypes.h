@@ -97,3 +97,12 @@ struct TTranscodeRun {
   engine::FramePtr Frame;
   int64_t LastReportTime = 0;
 };
+
+namespace engine {
+
+// What a subtitle encoder needs before it opens: a time base (the source
+// stream's, unless one is set) and, for text encoders, the script header the
+// source's decoder gives its subtitles.
+void PrepareSubtitleEncoder(AVCodecContext* enc, const AVStream* source);
+
+}  // namespace engine
