@@ -107,7 +107,9 @@ struct THookPicture {
 
 // One loaded and configured frame-hook module instance.
 struct TFrameHookEntry {
-  using ConfigureFn = int (*)(void** context, int argc, char* argv[]);
+  // The fourth value is the highest index of argv (argc - 1); modules
+  // declared with three parameters ignore it.
+  using ConfigureFn = int (*)(void** context, int argc, char* argv[], int lastIndex);
   using ProcessFn = void (*)(void* context, THookPicture* picture, int pixFmt, int width,
                              int height, int64_t pts);
   using ReleaseFn = void (*)(void* context);

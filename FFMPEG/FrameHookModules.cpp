@@ -63,7 +63,7 @@ int FrameHookAdd(std::vector<TFrameHookEntry>& list, int argc, char* argv[]) {
     ml::av_log(nullptr, AV_LOG_ERROR, "Failed to find Configure entrypoint in %s\n", argv[0]);
     return -2;
   }
-  if (entry.Configure && entry.Configure(&entry.Context, argc, argv) != 0) {
+  if (entry.Configure && entry.Configure(&entry.Context, argc, argv, argc - 1) != 0) {
     ml::av_log(nullptr, AV_LOG_ERROR, "Failed to Configure %s\n", argv[0]);
     return -22;
   }

@@ -9,8 +9,8 @@
 namespace engine {
 
 // Loads (or reuses from the process-wide module cache) the module argv[0],
-// binds its entry points, configures it with the words argv[0..argc-1] and
-// appends it to the list. Returns 0, or -2 (no argument, missing entry point),
+// binds its entry points, configures it with the words argv[0..argc-1] (and
+// argc - 1 as a fourth value) and appends it to the list. Returns 0, or -2 (no argument, missing entry point),
 // -1 (module not loadable), -12 (no memory), -22 (Configure failed); the
 // details go to the library log.
 int FrameHookAdd(std::vector<TFrameHookEntry>& list, int argc, char* argv[]);

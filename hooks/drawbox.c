@@ -1,6 +1,7 @@
 /* A frame-hook module that fills a box in every planar YUV picture.
  * Arguments: x y width height Y U V (the box in luma pixels, the colour as
- * three 0-255 numbers). Pictures in other pixel formats are left alone. */
+ * three 0-255 numbers). Pictures in other pixel formats are left alone.
+ * Configure also checks the highest argument index the engine passes. */
 #include <errno.h>
 #include <libavutil/pixfmt.h>
 #include <stddef.h>
@@ -35,8 +36,8 @@ static int ReadNumber(const char* word, long low, long high, int* out) {
   return 1;
 }
 
-HOOK_EXPORT int Configure(void** context, int argc, char* argv[]) {
-  if (argc != 8) return -1;
+HOOK_EXPORT int Configure(void** context, int argc, char* argv[], int last) {
+  if (argc != 8 || last != argc - 1) return -1;
   DrawBox box;
   int c[3];
   if (!ReadNumber(argv[1], 0, 65535, &box.x) || !ReadNumber(argv[2], 0, 65535, &box.y) ||

@@ -1,6 +1,7 @@
 // Frame-hook modules: loading, entry points, configuration, the module cache,
 // the -vhook option with its word splitting and folder handling, and a module
 // drawing into a real conversion.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -111,6 +112,25 @@ TEST_F(HookModules, DrawBoxFillsItsBoxInEveryPlane) {
   engine::FrameHookProcess(list, &packed.record, AV_PIX_FMT_RGB24, 64, 48, 0);
   EXPECT_EQ(packed.At(0, 8, 6), 16);
   EXPECT_TRUE(LibraryLog().empty());
+}
+
+TEST_F(HookModules, ConfigureIsGivenTheHighestArgumentIndex) {
+  // The box module refuses a fourth value other than argc - 1, so loading it
+  // through the engine shows what the engine passes.
+  Words words({kDrawBox, "0", "0", "8", "8", "1", "2", "3"});
+  ASSERT_EQ(engine::FrameHookAdd(list, words.Count(), words.Argv()), 0);
+  using Configure = int (*)(void**, int, char*[], int);
+  void* module = dlopen(kDrawBox.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  auto configure = reinterpret_cast<Configure>(dlsym(module, "Configure"));
+  auto release = reinterpret_cast<void (*)(void*)>(dlsym(module, "Release"));
+  ASSERT_TRUE(configure && release);
+  void* context = nullptr;
+  EXPECT_NE(configure(&context, words.Count(), words.Argv(), words.Count()), 0);
+  EXPECT_EQ(context, nullptr);
+  EXPECT_EQ(configure(&context, words.Count(), words.Argv(), words.Count() - 1), 0);
+  release(context);
+  dlclose(module);
 }
 
 TEST_F(HookModules, FailuresReturnTheirCodesAndLogTheirLines) {
