@@ -545,6 +545,7 @@ class TCustomFFmpeg : public TFFmpegOptions {
   void FlushAudioFifo(TOutputStreamRec& ost);
   void OutputSubtitle(TTranscodeRun& run, TOutputStreamRec& ost, TInputStreamRec& ist,
                       AVSubtitle* subtitle, int64_t pts);
+  void FlushSubtitles(TTranscodeRun& run);
   // Progress.
   void PrintReport(TTranscodeRun& run, bool last);
   void WriteVideoStats(TOutputStreamRec& ost, int frameSize);

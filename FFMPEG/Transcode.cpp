@@ -140,6 +140,7 @@ void TCustomFFmpeg::FinishRun(TTranscodeRun& run) {
   for (size_t n = 0; n < run.InputStreams.size(); ++n)
     if (run.InputStreams[n]->DecodingNeeded)
       ProcessInputPacket(run, *run.InputStreams[n], static_cast<int>(n), nullptr);
+  FlushSubtitles(run);
   // A write that fails only when the last buffered bytes go out must not pass
   // for a finished file: unlike a plain muxer call, the trailer's result is
   // checked, and its failure ends the run like a failing packet write, with

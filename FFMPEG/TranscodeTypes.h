@@ -80,6 +80,8 @@ struct TOutputStreamRec {
   engine::FramePtr AudioFrame;
   int AudioFrameCapacity = 0;
   int64_t NextAudioPts = INT64_MIN;  // the first sample after the last encoded frame
+  // Subtitles: the DVB packet that clears the screen, not yet written.
+  engine::PacketPtr PendingClear;
   // Two-pass statistics being written.
   FilePtr PassLogFile;
   // Timestamps and the encoder's report.

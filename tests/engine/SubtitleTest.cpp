@@ -2,7 +2,10 @@
 // duration and its text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EngineRunner.h"
@@ -17,8 +20,9 @@ using enginetest::Options;
 using enginetest::Outcome;
 
 struct Cue {
-  int64_t startMs, durationMs;
+  int64_t startMs, durationMs;  // from the first picture
   std::string text;
+  unsigned rects;
 };
 
 struct CodecFree {
@@ -28,7 +32,8 @@ struct InputClose {
   void operator()(AVFormatContext* f) const { ml::avformat_close_input(&f); }
 };
 
-// The cues of the first subtitle stream, decoded; the codec name in `codec`.
+// The cues of the first subtitle stream, decoded, timed from the first
+// picture (muxers may move the whole file's start); the codec name in `codec`.
 std::vector<Cue> ReadCues(const std::string& path, std::string& codec) {
   std::vector<Cue> cues;
   AVFormatContext* raw = nullptr;
@@ -48,13 +53,19 @@ std::vector<Cue> ReadCues(const std::string& path, std::string& codec) {
   ctx->pkt_timebase = st->time_base;
   if (ml::avcodec_open2(ctx.get(), decoder, nullptr) < 0) return cues;
   AVPacket* pkt = ml::av_packet_alloc();
+  int64_t firstPicture = INT64_MAX;
   while (ml::av_read_frame(raw, pkt) >= 0) {
+    const AVStream* from = raw->streams[pkt->stream_index];
+    if (from->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && pkt->pts != AV_NOPTS_VALUE)
+      firstPicture =
+          std::min(firstPicture, ml::av_rescale_q(pkt->pts, from->time_base, AVRational{1, 1000}));
     if (pkt->stream_index == index) {
       AVSubtitle sub{};
       int got = 0;
       if (ml::avcodec_decode_subtitle2(ctx.get(), &sub, &got, pkt) >= 0 && got) {
         Cue cue{ml::av_rescale_q(pkt->pts, st->time_base, AVRational{1, 1000}),
-                ml::av_rescale_q(pkt->duration, st->time_base, AVRational{1, 1000}), ""};
+                ml::av_rescale_q(pkt->duration, st->time_base, AVRational{1, 1000}), "",
+                sub.num_rects};
         for (unsigned r = 0; r < sub.num_rects; ++r)
           if (sub.rects[r]->ass) cue.text += sub.rects[r]->ass;
         cues.push_back(cue);
@@ -64,6 +75,8 @@ std::vector<Cue> ReadCues(const std::string& path, std::string& codec) {
     ml::av_packet_unref(pkt);
   }
   ml::av_packet_free(&pkt);
+  if (firstPicture != INT64_MAX)
+    for (Cue& cue : cues) cue.startMs -= firstPicture;
   return cues;
 }
 
@@ -120,6 +133,37 @@ TEST_F(Subtitles, EveryCueKeepsItsTimeDurationAndText) {
     ASSERT_TRUE(out.ok) << out.error;
     ASSERT_NE(out.First("video"), nullptr);
     EXPECT_NEAR(out.First("video")->endTime, spec.seconds, 0.05);
+  }
+}
+
+// DVB subtitles carry no duration: a second packet clears the screen. Clears
+// in the source pass through; the last cue's, missing from the source, goes
+// out at the end of the run at the time the decoder gives (the page time-out,
+// 30 s).
+TEST_F(Subtitles, DvbSubtitlesAreShownAndCleared) {
+  fixtures::FixtureSpec spec;
+  spec.path = dir.File("dvb.ts");
+  spec.videoCodec = "mpeg4";
+  spec.audioCodec = "";
+  spec.subtitleCodec = "dvbsub";
+  spec.seconds = 2.5;  // the cue at 2.25 s is not cleared in the source
+  std::string error;
+  ASSERT_TRUE(fixtures::MakeFixture(spec, &error)) << error;
+  // Matroska keeps the times as written (the transport stream reader moves a
+  // DVB subtitle far from the clock onto the clock).
+  const std::string output = dir.File("out.mkv");
+  Outcome run = enginetest::Convert(spec.path, {{"vcodec", "mpeg4"}, {"scodec", "dvbsub"}}, output);
+  ASSERT_TRUE(run.opened) << run.openError;
+  EXPECT_TRUE(run.finished) << run.message;
+  std::string codec;
+  const std::vector<Cue> cues = ReadCues(output, codec);
+  EXPECT_EQ(codec, "dvb_subtitle");
+  const std::vector<std::pair<int64_t, bool>> expected = {
+      {250, true}, {750, false}, {1250, true}, {1750, false}, {2250, true}, {32250, false}};
+  ASSERT_EQ(cues.size(), expected.size());
+  for (size_t k = 0; k < cues.size(); ++k) {
+    EXPECT_EQ(cues[k].startMs, expected[k].first) << k;
+    EXPECT_EQ(cues[k].rects > 0, expected[k].second) << k;
   }
 }
 
