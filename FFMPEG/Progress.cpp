@@ -101,7 +101,9 @@ void TCustomFFmpeg::PrintReport(TTranscodeRun& run, bool last) {
   if (ti1 < 0.01) ti1 = 0.01;
   if (ProgressHandler || Verbose > 0 || last) {
     const double bitrate = static_cast<double>(totalSize) * 8 / ti1 / 1000.0;
-    line.Append("size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s", totalSize / 1024.0, ti1, bitrate);
+    // Before any stream has a positive time the clock shows 0, not the search's start value.
+    line.Append("size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s", totalSize / 1024.0,
+                anyTime ? ti1 : 0.0, bitrate);
     if (Verbose > 1) line.Append(" dup=%d drop=%d", NbFramesDup, NbFramesDrop);
     if (ProgressHandler) {
       const int current = anyTime ? static_cast<int>(ti1 * 1000) : 0;
