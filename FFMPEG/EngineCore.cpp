@@ -224,6 +224,10 @@ void TCustomFFmpeg::Run() {
     ExceptionMessage = "Unknown exception";
   }
   CloseOpenCodecs();
+  // What a failed run wrote is no conversion: its files go, so no half-written
+  // output is left for a finished one. A stopped run keeps its closed output.
+  if (ExceptionRaised)
+    for (int i = 0; i < NbOutputFiles; ++i) engine::RemoveOutputFile(OutputFiles[i].Context.get());
   ReleaseAll();
   DoTerminate();
 }

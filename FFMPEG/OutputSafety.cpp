@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 #include "Format.h"
@@ -44,17 +46,40 @@ bool IsRegularFile(const std::string& path, struct stat& info) {
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// Closes the output's plain file and removes it.
+// Muxers that accept streams they cannot describe, with the codecs they do
+// write correctly.
+struct TMuxerCodecs {
+  const char* Muxer;
+  std::initializer_list<AVCodecID> Codecs;
+};
+const TMuxerCodecs kMuxerCodecs[] = {
+    {"rm", {AV_CODEC_ID_RV10, AV_CODEC_ID_RV20, AV_CODEC_ID_AC3, AV_CODEC_ID_RA_144}},
+};
+
+}  // namespace
+
+std::string StreamTheMuxerCannotCarry(const AVFormatContext* output) {
+  if (!output || !output->oformat) return "";
+  for (const TMuxerCodecs& entry : kMuxerCodecs) {
+    if (std::strcmp(output->oformat->name, entry.Muxer) != 0) continue;
+    for (unsigned i = 0; i < output->nb_streams; ++i) {
+      const AVCodecID id = output->streams[i]->codecpar->codec_id;
+      if (std::find(entry.Codecs.begin(), entry.Codecs.end(), id) != entry.Codecs.end()) continue;
+      return Format("The %s muxer cannot write %s streams (output stream #%u)", entry.Muxer,
+                    ml::avcodec_get_name(id), i);
+    }
+  }
+  return "";
+}
+
 void RemoveOutputFile(AVFormatContext* output) {
   std::string path;
-  if (!output->oformat || (output->oformat->flags & AVFMT_NOFILE) ||
+  if (!output || !output->oformat || (output->oformat->flags & AVFMT_NOFILE) ||
       !PlainFilePath(output->url, path))
     return;
   if (output->pb) ml::avio_closep(&output->pb);
   RemoveRegularFile(path);
 }
-
-}  // namespace
 
 bool IsOneOfTheInputs(const std::string& output,
                       const std::vector<const AVFormatContext*>& inputs) {

@@ -23,6 +23,17 @@ bool IsOneOfTheInputs(const std::string& output, const std::vector<const AVForma
 // closed output whatever it holds.
 std::string UnsoundOutputs(const std::vector<AVFormatContext*>& outputs, bool stopped);
 
+// Why the output's muxer would write a file no reader can open, or empty when
+// it can carry every stream. Some muxers take any codec and label it with one
+// of their own (the RealMedia muxer calls every picture stream RealVideo 2.0
+// and writes no usable header for cook), so the run must refuse instead of
+// reporting a broken file as converted.
+std::string StreamTheMuxerCannotCarry(const AVFormatContext* output);
+
+// Closes the output's file and removes it when it is a regular file: what a
+// failed run wrote is no result, and the file was truncated when it was opened.
+void RemoveOutputFile(AVFormatContext* output);
+
 // Removes `path` when it names a regular file (a link is followed to see what
 // it names, and only the link itself is removed). A device, a pipe or a folder
 // is never removed: /dev/null reads as empty and /dev/full reports 0 bytes, yet

@@ -5,6 +5,7 @@
 
 #include "FFmpeg.h"
 #include "Format.h"
+#include "OutputSafety.h"
 #include "TranscodeTypes.h"
 
 namespace {
@@ -379,7 +380,10 @@ void TCustomFFmpeg::ApplyMetaDataMaps() {
 void TCustomFFmpeg::WriteHeaders() {
   for (int i = 0; i < NbOutputFiles; ++i) {
     engine::Dictionary options = OutputFiles[i].MuxerOptions;
-    if (ml::avformat_write_header(OutputFiles[i].Context.get(), options.Address()) < 0)
+    const std::string refusal = engine::StreamTheMuxerCannotCarry(OutputFiles[i].Context.get());
+    if (!refusal.empty()) Log(0, refusal);
+    if (!refusal.empty() ||
+        ml::avformat_write_header(OutputFiles[i].Context.get(), options.Address()) < 0)
       throw FFMpegException(
           Format("Could not write header for output file #%d (incorrect codec parameters ?)", i));
   }

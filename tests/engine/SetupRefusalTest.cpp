@@ -15,6 +15,8 @@ namespace {
 using enginetest::Options;
 using enginetest::Outcome;
 
+const char kHeaderRefused[] = "Could not write header for output file #0 (incorrect codec parameters ?)";
+
 class SetupRefusal : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(fixtures::EnsureLibraries()); }
@@ -32,6 +34,8 @@ class SetupRefusal : public ::testing::Test {
 };
 
 TEST_F(SetupRefusal, EachEndsTheRunWithItsMessageAndNoCodecOpen) {
+  REQUIRE_MEDIA("rv40-cook-576x324-2m19s.rmvb");
+  const std::string sample = testsupport::MediaPath("rv40-cook-576x324-2m19s.rmvb");
   const std::string clip = Clip("clip.mkv", "mpeg4");
   const std::string audioOnly = Clip("audio.mkv", "");
   const std::string log = dir.File("nolog");
@@ -41,6 +45,8 @@ TEST_F(SetupRefusal, EachEndsTheRunWithItsMessageAndNoCodecOpen) {
     Options after;      // before the output is created
     Options appended;   // applied to the created output
     std::string message;
+    std::string refusalLine = "";  // logged before the message, when the run says why
+    const char* output = "refused.avi";
   } cases[] = {
       {clip, {{"vn", ""}, {"an", ""}}, {}, "Output file does not contain any stream"},
       {audioOnly, {{"acodec", "mp2"}}, {{"newvideo", ""}},
@@ -57,10 +63,20 @@ TEST_F(SetupRefusal, EachEndsTheRunWithItsMessageAndNoCodecOpen) {
       {clip, {{"vcodec", "mpeg4"}, {"acodec", "mp2"}, {"ar", "12345"}}, {},
        "Error while opening codec for output stream #0.1 - maybe incorrect parameters such as "
        "bit_rate, rate, width or height"},
+      // The RealMedia muxer labels any picture stream RealVideo 2.0 and has no
+      // usable header for cook: such files would open nowhere.
+      {sample, {{"vcodec", "copy"}, {"an", ""}, {"t", "1"}}, {}, kHeaderRefused,
+       "The rm muxer cannot write rv40 streams (output stream #0)", "refused.rm"},
+      {sample, {{"vn", ""}, {"acodec", "copy"}, {"t", "1"}}, {}, kHeaderRefused,
+       "The rm muxer cannot write cook streams (output stream #0)", "refused.rm"},
+      {clip, {{"vcodec", "mpeg4"}, {"acodec", "ac3"}}, {}, kHeaderRefused,
+       "The rm muxer cannot write mpeg4 streams (output stream #0)", "refused.rm"},
+      {clip, {{"vcodec", "rv20"}, {"acodec", "mp2"}}, {}, kHeaderRefused,
+       "The rm muxer cannot write mp2 streams (output stream #1)", "refused.ra"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    const std::string output = dir.File("refused.avi");
+    const std::string output = dir.File(c.output);
     TCustomFFmpeg e;
     enginetest::Recorder rec;
     std::string error;
@@ -78,6 +94,9 @@ TEST_F(SetupRefusal, EachEndsTheRunWithItsMessageAndNoCodecOpen) {
     EXPECT_TRUE(run.exception);
     EXPECT_FALSE(run.finished);
     EXPECT_EQ(run.message, c.message);
+    if (!c.refusalLine.empty()) {
+      EXPECT_TRUE(run.Logged(c.refusalLine)) << "no line says why: " << c.refusalLine;
+    }
     EXPECT_EQ(run.terminations, 1);
     EXPECT_TRUE(codecsClosed);
     EXPECT_FALSE(testsupport::FileExists(output)) << "an output that got no byte is removed";

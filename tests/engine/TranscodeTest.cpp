@@ -305,6 +305,7 @@ TEST_F(Transcode, WriteFailureOnAFullDeviceClosesEveryCodec) {
       << run.message;
   EXPECT_TRUE(listsEmptyAtTermination);
   EXPECT_TRUE(lockFree);
+  EXPECT_FALSE(testsupport::FileExists(output)) << "the failed run's partial output is left";
 }
 
 // The outputs name devices through links in the test's own folder, so a fault
