@@ -40,7 +40,13 @@ int TCustomFFmpeg::ChooseNextFile(TTranscodeRun& run, double& optsMin) {
   optsMin = 1e100;
   int chosen = -1;
   for (auto& ost : run.OutputStreams) {
+    if (ost->FrameNumber >= MaxFrames[FrameLimitIndex(ost->Codec->codec_type)]) return -1;
     const TInputStreamRec& ist = *run.InputStreams[ost->SourceIndex];
+    // A stream read past -t feeds no output any more: choosing its file again
+    // would only read and decode the rest of the input for nothing (an output
+    // just short of the limit would never reach it). When every stream is
+    // past, no file is chosen and the loop ends.
+    if (RecordingTime != INT64_MAX && ist.Pts >= RecordingTime) continue;
     const double opts = OutputTime(*ost);
     const double ipts = static_cast<double>(ist.Pts);
     if (!run.Files[ist.FileIndex].EndOfInput) {
@@ -53,7 +59,6 @@ int TCustomFFmpeg::ChooseNextFile(TTranscodeRun& run, double& optsMin) {
         if (!InputSync) chosen = ist.FileIndex;
       }
     }
-    if (ost->FrameNumber >= MaxFrames[FrameLimitIndex(ost->Codec->codec_type)]) return -1;
   }
   return chosen;
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -192,6 +193,34 @@ TEST_F(Transcode, RecordingTimeAndFrameLimits) {
   ASSERT_TRUE(run.opened) << run.openError;
   EXPECT_TRUE(run.finished) << run.message;
   EXPECT_EQ(fixtures::DecodeFrames(hundred, "video", nullptr), 100);
+}
+
+// Once every stream is past -t nothing more of the input is read: an audio
+// output that stops just short of the limit must not keep the loop reading
+// and decoding the rest of a long file.
+TEST_F(Transcode, RecordingTimeEndsTheReadingOnceEveryStreamIsPast) {
+  REQUIRE_MEDIA(kSample);
+  const std::string output = dir.File("two.mp4");
+  TCustomFFmpeg e;
+  enginetest::Recorder rec;
+  std::string error;
+  ASSERT_TRUE(enginetest::Open(e, {}, testsupport::MediaPath(kSample),
+                               {{"vcodec", "mpeg4"}, {"acodec", "aac"}, {"t", "2"}}, output, error))
+      << error;
+  rec.Attach(e);
+  int64_t lastDecoded = 0;  // the time of the last decoded picture, in microseconds
+  e.CustomHookHandler = [&](TCustomFFmpeg*, TBitmap*, int, int64_t pts, bool& update, bool&) {
+    lastDecoded = std::max(lastDecoded, pts);
+    update = false;
+  };
+  e.Start(false);
+  Outcome run = rec.Take(e);
+  EXPECT_TRUE(run.finished) << run.message;
+  EXPECT_LT(lastDecoded, 3000000) << "pictures were decoded up to " << lastDecoded / 1e6 << " s";
+  const fixtures::MediaFacts out = fixtures::Inspect(output);
+  ASSERT_TRUE(out.ok) << out.error;
+  EXPECT_NEAR(out.First("video")->endTime, 2.0, 0.2);
+  EXPECT_NEAR(out.First("audio")->endTime, 2.0, 0.2);
 }
 
 TEST_F(Transcode, StopRequestEndsWithAPlayableShorterFile) {
