@@ -85,10 +85,11 @@ Measure Run(const Args& args, const std::function<bool(const std::string&)>& sta
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
+  // The clock stops when the child ends, not when the sampler wakes up.
+  m.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   done = true;
   sampler.join();
   if (anyFile) m.perFilePeakKb.push_back(windowPeak.load());
-  m.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   m.cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
           usage.ru_stime.tv_usec / 1e6;
   m.peakKb = usage.ru_maxrss;
@@ -150,7 +151,7 @@ void RunCase(const Case& c, int runs) {
       const Args& args = side == 0 ? c.engine : c.limit;
       if (args.empty()) continue;
       const Measure m = Run(args);
-      if (m.status != 0 && m.status != 1) ++failures[side];
+      if (m.status != 0) ++failures[side];
       wall[side].push_back(m.wall);
       cpu[side].push_back(m.cpu);
       peak[side] = std::max(peak[side], m.peakKb);
@@ -197,7 +198,9 @@ void RunBatch(const std::string& name, const Args& args, int runs) {
   r.cpu = Summarise(cpu);
   r.peakKb = peak;
   PrintRow(r);
-  if (perFile.size() >= 2)
+  // Two files at a time share the peaks, so only a one-at-a-time batch
+  // shows whether memory grows from file to file.
+  if (perFile.size() >= 2 && name.find("-j 1") != std::string::npos)
     std::printf("%-28s per-file peak RSS: first %.1f MB, last %.1f MB\n", name.c_str(),
                 perFile.front() / 1024.0, perFile.back() / 1024.0);
 }
@@ -262,9 +265,15 @@ int main(int argc, char** argv) {
          limitArgs({"--vn", "--acodec", "libmp3lame", "--ab", "128000", "--ar", "44100"},
                    out + "-l.mp3"),
          "", seconds},
-        {in.tag + " copy into rm", engine({"-vcodec", "copy", "-acodec", "copy"}, out + "-e.rm"),
-         limitArgs({"--vcodec", "copy", "--acodec", "copy"}, out + "-l.rm"), out + "-e.rm",
-         seconds},
+        // RealVideo 4 and cook have no muxer that writes them back, so the
+        // sample's copy case copies its video into Matroska.
+        in.tag == "sample"
+            ? Case{in.tag + " copy video into mkv", engine({"-vcodec", "copy", "-an"}, out + "-e.mkv"),
+                   limitArgs({"--vcodec", "copy", "--an"}, out + "-l.mkv"), out + "-e.mkv",
+                   seconds}
+            : Case{in.tag + " copy into rm", engine({"-vcodec", "copy", "-acodec", "copy"}, out + "-e.rm"),
+                   limitArgs({"--vcodec", "copy", "--acodec", "copy"}, out + "-l.rm"), out + "-e.rm",
+                   seconds},
         {in.tag + " convert MP4 entry",
          Args{cli, "convert", "--overwrite", "-f", "MP4 - MPEG4 Video (*.mp4)", "-o", work, in.file},
          limitArgs({"--vcodec", "mpeg4", "--vb", "1200000", "--acodec", "aac", "--ab", "128000",
