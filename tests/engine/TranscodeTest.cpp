@@ -44,7 +44,7 @@ void ExpectSameStream(const fixtures::MediaFacts& in, const fixtures::MediaFacts
   ASSERT_TRUE(a && b) << type;
   EXPECT_EQ(b->codec, a->codec) << type;
   EXPECT_NEAR(b->endTime, a->endTime, tolerance) << type;
-  EXPECT_NEAR(b->packets, a->packets, 2) << type;
+  EXPECT_EQ(b->packets, a->packets) << type;
 }
 
 // No muxer of this library generation writes cook audio (Matroska refuses it,
