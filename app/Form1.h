@@ -190,6 +190,9 @@ class TForm1 : public QMainWindow {
   // Batch steps (Form1Batch.cpp).
   bool PrepareRow(int row);
   bool IsListedSource(const std::string& path) const;
+  // Whether overwriting may not take `path`: a file of the list, or the
+  // output of an earlier row of this batch.
+  bool KeptFromOverwriting(const std::string& path) const;
   void BuildOutputOptions(int row);
   void RowFailed(int row);
   void EndBatch();
@@ -211,6 +214,8 @@ class TForm1 : public QMainWindow {
   bool shownOnce_ = false;
   // Changes each time the tasks are released. Read on the tasks' threads.
   std::atomic<uint64_t> taskSerial_{0};
+  // The outputs the rows of the running batch were given.
+  std::vector<std::string> batchOutputs_;
   QString inputFilter_;
   QString helpFile_;
 };

@@ -55,6 +55,7 @@ void TForm1::ButtonConvertClick() {
   UserAborted = false;
   DisableControls();
   ReleaseTasks();
+  batchOutputs_.clear();
   CurrentRow = -1;
   StartNextRow();
 }
@@ -74,6 +75,13 @@ void TForm1::StartNextRow() {
     return;
   }
   StartBatch();
+}
+
+bool TForm1::KeptFromOverwriting(const std::string& path) const {
+  const QString absolute = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
+  for (const std::string& made : batchOutputs_)
+    if (QFileInfo(QString::fromStdString(made)).absoluteFilePath() == absolute) return true;
+  return IsListedSource(path);
 }
 
 // Whether `path` names the file of one of the list's rows.
@@ -97,11 +105,14 @@ bool TForm1::PrepareRow(int row) {
     const std::string folder = EditOutputFolder->text().trimmed().toStdString();
     const std::string source = Trimmed(ListView1->RowFile(row));
     std::string output = presets::OutputFileName(folder, source, Lists.OutputExtension, overwrite);
-    // Overwriting replaces old outputs, never a file of the list: such a name
-    // is numbered instead.
-    if (overwrite && IsListedSource(output))
-      output = presets::OutputFileName(folder, source, Lists.OutputExtension, false,
-                                       [this](const std::string& path) { return IsListedSource(path); });
+    // Overwriting replaces old outputs, never a file of the list nor what an
+    // earlier row of this batch made ("a.rm" and "a.rmvb" both ticked): such
+    // a name is numbered instead.
+    if (overwrite && KeptFromOverwriting(output))
+      output = presets::OutputFileName(
+          folder, source, Lists.OutputExtension, false,
+          [this](const std::string& path) { return KeptFromOverwriting(path); });
+    batchOutputs_.push_back(output);
     TInputOptions input;
     InitInputOptions(input);
     input.FileName = source;

@@ -104,6 +104,17 @@ TEST_F(WindowTest, ExistingOutputGetsANumberedNameUnlessOverwriting) {
   EXPECT_NE(testsupport::Sha256(Output("clip.avi")), older);
   EXPECT_TRUE(fixtures::Inspect(Output("clip.avi")).ok);
   EXPECT_FALSE(testsupport::FileExists(Output("clip-3.avi")));
+
+  // Two sources with one name in two folders: overwriting replaces the old
+  // clip.avi, but the second row must not replace what the first has just made.
+  form->ButtonClear->click();
+  ASSERT_TRUE(std::filesystem::create_directory(inputs.File("other")));
+  AddFiles({MakeClip(inputs.File("clip.rm")), MakeClip(inputs.File("other/clip.rm"), 2)});
+  ConvertAndWait();
+  EXPECT_EQ(Cell(0, colProgress), "Done");
+  EXPECT_EQ(Cell(1, colProgress), "Done");
+  EXPECT_NEAR(fixtures::Inspect(Output("clip.avi")).duration, 1.0, 0.3);
+  EXPECT_NEAR(fixtures::Inspect(Output("clip-1.avi")).duration, 2.0, 0.3);
 }
 
 TEST_F(WindowTest, AspectRatioComesFromTheChoiceOrTheSourceSize) {
