@@ -36,7 +36,10 @@ void TCustomFFmpeg::EmulateRate(TInputStreamRec& ist) {
 // past the limit; cutting every stream at the same input time is chosen on
 // purpose, so that all of an output's streams end at -t.
 bool TCustomFFmpeg::OutsideRecordedTime(const TInputStreamRec& ist) const {
-  if (StartTime && StartTime > ist.Pts) return true;
+  return (StartTime && StartTime > ist.Pts) || PastRecordingTime(ist);
+}
+
+bool TCustomFFmpeg::PastRecordingTime(const TInputStreamRec& ist) const {
   return RecordingTime != INT64_MAX && ist.Pts >= RecordingTime;
 }
 

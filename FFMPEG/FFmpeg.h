@@ -510,6 +510,7 @@ class TCustomFFmpeg : public TFFmpegOptions {
   int ProcessInputPacket(TTranscodeRun& run, TInputStreamRec& ist, int number, AVPacket* pkt);
   void EmulateRate(TInputStreamRec& ist);
   bool OutsideRecordedTime(const TInputStreamRec& ist) const;
+  bool PastRecordingTime(const TInputStreamRec& ist) const;  // at or past -t
   void CopyPacket(TTranscodeRun& run, TInputStreamRec& ist, int number, AVPacket* pkt);
   int DecodeFrames(TTranscodeRun& run, TInputStreamRec& ist, int number, AVPacket* pkt);
   void DecodedAudio(TTranscodeRun& run, TInputStreamRec& ist, int number, AVFrame* frame);

@@ -46,7 +46,7 @@ int TCustomFFmpeg::ChooseNextFile(TTranscodeRun& run, double& optsMin) {
     // would only read and decode the rest of the input for nothing (an output
     // just short of the limit would never reach it). When every stream is
     // past, no file is chosen and the loop ends.
-    if (RecordingTime != INT64_MAX && ist.Pts >= RecordingTime) continue;
+    if (PastRecordingTime(ist)) continue;
     const double opts = OutputTime(*ost);
     const double ipts = static_cast<double>(ist.Pts);
     if (!run.Files[ist.FileIndex].EndOfInput) {
