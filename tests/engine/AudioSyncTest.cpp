@@ -77,19 +77,7 @@ Decoded Decode(const std::string& path) {
   return d;
 }
 
-class AudioSync : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(fixtures::EnsureLibraries());
-    libraryLogLevel_ = ml::av_log_get_level();
-  }
-  // -v also sets the libraries' log level, which outlives the engine.
-  void TearDown() override { ml::av_log_set_level(libraryLogLevel_); }
-  testsupport::TempDir dir;
-
- private:
-  int libraryLogLevel_ = 0;
-};
+class AudioSync : public enginetest::EngineTest {};
 
 TEST_F(AudioSync, SamplesArriveAsTheSettingsSay) {
   struct Case {

@@ -2,6 +2,8 @@
 // options, output, start) and records what it reported.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "FFmpeg.h"
 #include "FixtureMaker.h"
+#include "TestSupport.h"
 
 namespace enginetest {
 
@@ -119,5 +122,28 @@ inline Outcome Convert(const Options& before, const std::string& input, const Op
 inline Outcome Convert(const std::string& input, const Options& after, const std::string& output) {
   return Convert({}, input, after, output);
 }
+
+// A test that runs engines: the libraries loaded, a temporary folder, and
+// the libraries' log level put back afterwards (-v sets it, and it outlives
+// the engine).
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fixtures::EnsureLibraries());
+    libraryLogLevel_ = ml::av_log_get_level();
+  }
+  void TearDown() override { ml::av_log_set_level(libraryLogLevel_); }
+  // A generated file named `name` in the test's folder.
+  std::string Clip(const std::string& name, fixtures::FixtureSpec spec) {
+    spec.path = dir.File(name);
+    std::string error;
+    EXPECT_TRUE(fixtures::MakeFixture(spec, &error)) << error;
+    return spec.path;
+  }
+  testsupport::TempDir dir;
+
+ private:
+  int libraryLogLevel_ = 0;
+};
 
 }  // namespace enginetest

@@ -18,26 +18,13 @@ namespace {
 using enginetest::Options;
 using enginetest::Outcome;
 
-class MainLoop : public ::testing::Test {
+class MainLoop : public enginetest::EngineTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(fixtures::EnsureLibraries());
-    libraryLogLevel_ = ml::av_log_get_level();
-  }
-  // -v also sets the libraries' log level, which outlives the engine.
-  void TearDown() override { ml::av_log_set_level(libraryLogLevel_); }
   std::string Make(const std::string& name, fixtures::FixtureSpec spec) {
-    spec.path = dir.File(name);
     spec.width = 160;
     spec.height = 120;
-    std::string error;
-    EXPECT_TRUE(fixtures::MakeFixture(spec, &error)) << error;
-    return spec.path;
+    return Clip(name, spec);
   }
-  testsupport::TempDir dir;
-
- private:
-  int libraryLogLevel_ = 0;
 };
 
 fixtures::FixtureSpec Spec(const char* video, const char* audio, double seconds) {

@@ -19,20 +19,8 @@ namespace {
 using enginetest::Options;
 using enginetest::Outcome;
 
-class ProgressStats : public ::testing::Test {
+class ProgressStats : public enginetest::EngineTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(fixtures::EnsureLibraries());
-    libraryLogLevel_ = ml::av_log_get_level();
-  }
-  // -v also sets the libraries' log level, which outlives the engine.
-  void TearDown() override { ml::av_log_set_level(libraryLogLevel_); }
-  std::string Clip(const std::string& name, fixtures::FixtureSpec spec) {
-    spec.path = dir.File(name);
-    std::string error;
-    EXPECT_TRUE(fixtures::MakeFixture(spec, &error)) << error;
-    return spec.path;
-  }
   // A run that reports after every packet.
   Outcome Run(const std::string& input, const Options& options, const std::string& output,
               bool withProgress = true) {
@@ -53,10 +41,6 @@ class ProgressStats : public ::testing::Test {
       if (l.second.rfind(start, 0) == 0) lines.push_back(l.second);
     return lines;
   }
-  testsupport::TempDir dir;
-
- private:
-  int libraryLogLevel_ = 0;
 };
 
 TEST_F(ProgressStats, AVideoOutputReportsNothingBeforeItsFirstEncodedFrame) {

@@ -17,20 +17,15 @@ using enginetest::Outcome;
 
 const char kHeaderRefused[] = "Could not write header for output file #0 (incorrect codec parameters ?)";
 
-class SetupRefusal : public ::testing::Test {
+class SetupRefusal : public enginetest::EngineTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(fixtures::EnsureLibraries()); }
   std::string Clip(const std::string& name, const std::string& videoCodec) {
     fixtures::FixtureSpec spec;
-    spec.path = dir.File(name);
     spec.videoCodec = videoCodec;
     spec.audioCodec = "ac3";
     spec.seconds = 1;
-    std::string error;
-    EXPECT_TRUE(fixtures::MakeFixture(spec, &error)) << error;
-    return spec.path;
+    return EngineTest::Clip(name, spec);
   }
-  testsupport::TempDir dir;
 };
 
 TEST_F(SetupRefusal, EachEndsTheRunWithItsMessageAndNoCodecOpen) {

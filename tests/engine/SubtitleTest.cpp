@@ -80,11 +80,7 @@ std::vector<Cue> ReadCues(const std::string& path, std::string& codec) {
   return cues;
 }
 
-class Subtitles : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(fixtures::EnsureLibraries()); }
-  testsupport::TempDir dir;
-};
+class Subtitles : public enginetest::EngineTest {};
 
 TEST_F(Subtitles, EveryCueKeepsItsTimeDurationAndText) {
   fixtures::FixtureSpec spec;

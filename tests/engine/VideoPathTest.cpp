@@ -41,18 +41,17 @@ std::vector<Picture> DecodeAll(const std::string& path) {
   return pictures;
 }
 
-class VideoPath : public ::testing::Test {
+class VideoPath : public enginetest::EngineTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(fixtures::EnsureLibraries());
+    EngineTest::SetUp();
+    if (HasFatalFailure()) return;
     fixtures::FixtureSpec spec;
-    spec.path = dir.File("clip.mkv");
     spec.videoCodec = "mpeg4";
     spec.audioCodec = "";
     spec.seconds = 2;  // 50 pictures
-    std::string error;
-    ASSERT_TRUE(fixtures::MakeFixture(spec, &error)) << error;
-    input = spec.path;
+    input = Clip("clip.mkv", spec);
+    ASSERT_FALSE(HasFailure()) << "no clip to convert";
   }
   Outcome Run(const Options& options, const std::string& output) {
     Outcome run = enginetest::Convert(input, options, output);
@@ -60,7 +59,6 @@ class VideoPath : public ::testing::Test {
     EXPECT_TRUE(run.finished) << output << ": " << run.message;
     return run;
   }
-  testsupport::TempDir dir;
   std::string input;
 };
 
