@@ -103,4 +103,12 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::string Show(const TCliRun& run) {
+  return "status " + std::to_string(run.Status) + "\nout:\n" + run.Out + "\nerr:\n" + run.Err;
+}
+
 }  // namespace clitest

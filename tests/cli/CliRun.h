@@ -29,4 +29,9 @@ TCliRun RunCli(const std::vector<std::string>& arguments, const TCliOptions& opt
 // The lines of text, without their line-feeds.
 std::vector<std::string> Lines(const std::string& text);
 
+bool Contains(const std::string& text, const std::string& part);
+
+// How the run ended and what it printed, for a failure message.
+std::string Show(const TCliRun& run);
+
 }  // namespace clitest

@@ -16,17 +16,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using clitest::RunCli;
+using clitest::Contains;
+using clitest::Show;
 using clitest::TCliRun;
 
 constexpr const char* kSample = "rv40-cook-576x324-2m19s.rmvb";
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-std::string Show(const TCliRun& run) {
-  return "status " + std::to_string(run.Status) + "\nout:\n" + run.Out + "\nerr:\n" + run.Err;
-}
 
 std::string MakeClip(const std::string& path, double seconds) {
   fixtures::FixtureSpec spec;

@@ -15,18 +15,12 @@
 namespace {
 
 using clitest::RunCli;
+using clitest::Contains;
+using clitest::Show;
 using clitest::TCliRun;
 
 constexpr const char* kSample = "rv40-cook-576x324-2m19s.rmvb";
 constexpr const char* kMp4 = "MP4 - MPEG4 Video (*.mp4)";
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-std::string Show(const TCliRun& run) {
-  return "status " + std::to_string(run.Status) + "\nout:\n" + run.Out + "\nerr:\n" + run.Err;
-}
 
 // A clip with a steady tone at a quarter of full scale.
 std::string MakeClip(const testsupport::TempDir& dir, const std::string& name, int width,
