@@ -183,8 +183,18 @@ bool PermissionBitsHoldHere() {
 
 bool CanRunUnprivileged() {
   if (geteuid() != 0) return false;
+  std::error_code failure;
+  const std::string self = fs::read_symlink("/proc/self/exe", failure).string();
+  if (failure) return false;
+  // Switching is not enough: a build tree inside a folder only root may
+  // enter (a clone in a fresh mktemp folder) leaves nobody unable to start
+  // the programs.
   const pid_t pid = fork();
-  if (pid == 0) _exit(setgid(kNobody) == 0 && setuid(kNobody) == 0 ? 0 : 1);
+  if (pid == 0)
+    _exit(setgid(kNobody) == 0 && setuid(kNobody) == 0 && access(REELSHIFT_CLI_PATH, X_OK) == 0 &&
+                  access(self.c_str(), X_OK) == 0
+              ? 0
+              : 1);
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;

@@ -44,7 +44,8 @@ std::string LongNonAsciiName(size_t bytes, const std::string& extension);
 // root, who reads everything).
 bool PermissionBitsHoldHere();
 // The unprivileged user a root test runs the converter as, so that the
-// permission bits hold for it; false when this process cannot switch.
+// permission bits hold for it; false when this process cannot switch, or
+// when that user could not start the programs (a folder above them is closed).
 bool CanRunUnprivileged();
 void BecomeUnprivileged();  // in the child only
 // Makes the folder (and what is in it) open to the unprivileged user.
