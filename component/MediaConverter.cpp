@@ -48,6 +48,10 @@ TCustomMediaConverter::TCustomMediaConverter()
 }
 
 TCustomMediaConverter::~TCustomMediaConverter() {
+  Close();
+}
+
+void TCustomMediaConverter::Close() {
   component::TLogRouter::Unregister(this);
   alive_.reset();
   {

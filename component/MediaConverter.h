@@ -140,6 +140,13 @@ class TCustomMediaConverter {
                                int64_t ACurrentSize, int ATotalOutputDuration);
   virtual void DeliverTerminate(TCustomFFmpeg* Sender);
 
+  // Stops taking events, ends and frees the tasks (joining their threads).
+  // The tasks' threads call the virtual Deliver methods above, so the most
+  // derived destructor calls this first: by the time a base destructor runs,
+  // no thread can still be calling into the object. Calling it again does
+  // nothing more.
+  void Close();
+
  private:
   friend class component::TLogRouter;
 
@@ -191,5 +198,6 @@ class TCustomMediaConverter {
 
 class TMediaConverter : public TCustomMediaConverter {
  public:
+  ~TMediaConverter() override { Close(); }
   std::string Version() const { return "2.0b"; }
 };
