@@ -169,9 +169,14 @@ bool TConvertBatch::StartFile(TSlot& slot, int file) {
   log_.Note(number, "start " + input.Path + " -> " + output);
   std::string error;
   const TFileSettings settings{lists_, request_.Volume};
-  const bool added =
-      MakeFolder(folder, error) && AddFileTask(slot.Converter, settings, file, input.Path, output,
-                                               ProbeSource(probe_, input.Path), error);
+  std::vector<std::string> adjustments;
+  const bool added = MakeFolder(folder, error) &&
+                     AddFileTask(slot.Converter, settings, file, input.Path, output,
+                                 ProbeSource(probe_, input.Path), error, &adjustments);
+  for (const std::string& adjustment : adjustments) {
+    console_.Line(Tag(number) + adjustment);
+    log_.Note(number, adjustment);
+  }
   preparing_ = 0;
   if (!added) {
     ++counts_.Failed;

@@ -6,6 +6,7 @@
 
 #include "BatchRules.h"
 #include "Catalogue.h"
+#include "EncoderCaps.h"
 #include "LetterBox.h"
 
 namespace cli {
@@ -64,6 +65,8 @@ TSourceFacts ProbeSource(TAVProbe& probe, const std::string& path) {
     facts.Width = std::max(video.Width, 0);
     facts.Height = std::max(video.Height, 0);
     facts.DisplayAspect = std::isfinite(video.DisplayAspect) ? video.DisplayAspect : 0;
+    if (video.FrameRateNum > 0 && video.FrameRateDen > 0)
+      facts.FrameRate = double(video.FrameRateNum) / video.FrameRateDen;
   } else {
     facts.VideoSizeCell = " ";
   }
@@ -71,17 +74,19 @@ TSourceFacts ProbeSource(TAVProbe& probe, const std::string& path) {
   return facts;
 }
 
-TOutputOptions FileOutputOptions(const TFileSettings& settings, int row,
-                                 const TSourceFacts& source) {
+TOutputOptions FileOutputOptions(const TFileSettings& settings, int row, const TSourceFacts& source,
+                                 std::vector<std::string>* adjustments) {
   TOutputOptions options;
-  presets::BuildFileOutputOptions(settings.Lists, row, presets::VolumeStep(settings.Volume).Value,
-                                  source, TCustomMediaConverter::HasEncoder, options);
+  const auto notes = presets::BuildFileOutputOptions(settings.Lists, row,
+                                                     presets::VolumeStep(settings.Volume).Value,
+                                                     source, component::QueryEncoderCaps, options);
+  if (adjustments) *adjustments = notes;
   return options;
 }
 
 bool AddFileTask(TMediaConverter& converter, const TFileSettings& settings, int row,
                  const std::string& input, const std::string& output, const TSourceFacts& source,
-                 std::string& error) {
+                 std::string& error, std::vector<std::string>* adjustments) {
   TInputOptions inputOptions;
   InitInputOptions(inputOptions);
   inputOptions.FileName = input;
@@ -92,7 +97,7 @@ bool AddFileTask(TMediaConverter& converter, const TFileSettings& settings, int 
     return false;
   }
   try {
-    TOutputOptions options = FileOutputOptions(settings, row, source);
+    TOutputOptions options = FileOutputOptions(settings, row, source, adjustments);
     if (converter.SetOutputFile(index, output, &options)) return true;
     error = converter.LastError();
   } catch (const std::exception& e) {

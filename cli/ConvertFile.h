@@ -46,15 +46,17 @@ struct TFileSettings {
   int Volume;  // track-bar position
 };
 
-// The output options of a file: translation, volume, aspect, letterbox.
-// Throws EConvertError when the translation rejects a setting.
-TOutputOptions FileOutputOptions(const TFileSettings& settings, int row,
-                                 const TSourceFacts& source);
+// The output options of a file: translation, values fitted to the encoders,
+// volume, aspect, letterbox. The stand-ins and adjustments made go into
+// adjustments, when given. Throws EConvertError when the translation rejects
+// a setting.
+TOutputOptions FileOutputOptions(const TFileSettings& settings, int row, const TSourceFacts& source,
+                                 std::vector<std::string>* adjustments = nullptr);
 
 // Gives converter (which has no task) the file as its one task with its
 // output. False with the reason; no task is left behind then.
 bool AddFileTask(TMediaConverter& converter, const TFileSettings& settings, int row,
                  const std::string& input, const std::string& output, const TSourceFacts& source,
-                 std::string& error);
+                 std::string& error, std::vector<std::string>* adjustments = nullptr);
 
 }  // namespace cli

@@ -117,11 +117,11 @@ bool SelectOutputFormat(TSettingLists& lists) {
 }
 
 bool ApplyOutputFormat(const TSettingLists& lists, int RowIndex, TOutputOptions& options,
-                       const TEncoderQuery& hasEncoder) {
+                       const TEncoderQuery& hasEncoder, std::vector<std::string>* notes) {
   const TheAVCodec* entry = SelectedEntry(lists);
   if (!entry || !entry->PresetKey.Translate) return false;
   entry->PresetKey.Translate(lists, RowIndex, options);
-  ApplyEncoderStandIns(options, hasEncoder);
+  ApplyEncoderStandIns(options, hasEncoder, notes);
   return true;
 }
 

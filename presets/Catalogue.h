@@ -63,8 +63,9 @@ bool SelectOutputFormat(TSettingLists& lists);
 // stand-ins for encoders the loaded build lacks. Returns false and leaves
 // options as they were when the text is no entry. RowIndex is handed on to
 // the translation. EConvertError from the translation reaches the caller.
+// A stand-in of another codec is noted in notes, when given.
 bool ApplyOutputFormat(const TSettingLists& lists, int RowIndex, TOutputOptions& options,
-                       const TEncoderQuery& hasEncoder);
+                       const TEncoderQuery& hasEncoder, std::vector<std::string>* notes = nullptr);
 
 // The output-format list's change handler, minus the window's own steps.
 // When the selected item is no entry (a separator, or nothing selected), the

@@ -7,7 +7,9 @@ namespace {
 
 struct TStandIn {
   std::string_view Name;
+  std::string_view Codec;          // what the name encodes
   std::string_view Candidates[3];  // in order of preference; empty ends the row
+  std::string_view OtherCodec;     // the candidate that encodes another codec, if any
 };
 
 // The one table of stand-ins. "vorbis" prefers libvorbis even when the
@@ -15,9 +17,9 @@ struct TStandIn {
 // without a strictness override. 3GP and 3G2 also carry AAC when no AMR-NB
 // encoder is there.
 constexpr TStandIn kStandIns[] = {
-    {"libfaac", {"libfaac", "aac"}},
-    {"libamr_nb", {"libamr_nb", "libopencore_amrnb", "aac"}},
-    {"vorbis", {"libvorbis", "vorbis"}},
+    {"libfaac", "aac", {"libfaac", "aac"}, ""},
+    {"libamr_nb", "amr_nb", {"libamr_nb", "libopencore_amrnb", "aac"}, "aac"},
+    {"vorbis", "vorbis", {"libvorbis", "vorbis"}, ""},
 };
 
 bool Has(const TEncoderQuery& hasEncoder, std::string_view name) {
@@ -35,11 +37,18 @@ std::string EncoderStandIn(const std::string& name, const TEncoderQuery& hasEnco
   return name;
 }
 
-void ApplyEncoderStandIns(TOutputOptions& options, const TEncoderQuery& hasEncoder) {
-  if (!options.VideoCodec.empty())
-    options.VideoCodec = EncoderStandIn(options.VideoCodec, hasEncoder);
-  if (!options.AudioCodec.empty())
-    options.AudioCodec = EncoderStandIn(options.AudioCodec, hasEncoder);
+void ApplyEncoderStandIns(TOutputOptions& options, const TEncoderQuery& hasEncoder,
+                          std::vector<std::string>* notes) {
+  for (std::string* name : {&options.VideoCodec, &options.AudioCodec}) {
+    if (name->empty()) continue;
+    const std::string chosen = EncoderStandIn(*name, hasEncoder);
+    if (notes)
+      for (const auto& row : kStandIns)
+        if (row.Name == *name && !row.OtherCodec.empty() && row.OtherCodec == chosen)
+          notes->push_back("no " + std::string(row.Codec) + " encoder (" + *name +
+                           ") in the libraries: using " + chosen);
+    *name = chosen;
+  }
 }
 
 }  // namespace presets

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "OptionRecords.h"
 
@@ -19,7 +20,10 @@ using TEncoderQuery = std::function<bool(const std::string& name)>;
 // (the engine then reports the missing encoder).
 std::string EncoderStandIn(const std::string& name, const TEncoderQuery& hasEncoder);
 
-// Replaces VideoCodec and AudioCodec by their stand-ins.
-void ApplyEncoderStandIns(TOutputOptions& options, const TEncoderQuery& hasEncoder);
+// Replaces VideoCodec and AudioCodec by their stand-ins. When a stand-in is
+// an encoder of another codec (AAC for AMR-NB), a line saying so goes into
+// notes, when given: "no amr_nb encoder (libamr_nb) in the libraries: using aac".
+void ApplyEncoderStandIns(TOutputOptions& options, const TEncoderQuery& hasEncoder,
+                          std::vector<std::string>* notes = nullptr);
 
 }  // namespace presets

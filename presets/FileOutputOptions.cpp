@@ -6,14 +6,41 @@
 
 namespace presets {
 
-void BuildFileOutputOptions(const TSettingLists& lists, int row, int volumeValue,
-                            const TSourceFacts& source, const TEncoderQuery& hasEncoder,
-                            TOutputOptions& options) {
+namespace {
+
+std::vector<std::string> Build(const TSettingLists& lists, int row, int volumeValue,
+                               const TSourceFacts& source, const TEncoderQuery& hasEncoder,
+                               const TCapsQuery& caps, TOutputOptions& options) {
+  std::vector<std::string> notes;
   InitOutputOptions(options);
-  ApplyOutputFormat(lists, row, options, hasEncoder);
+  if (ApplyOutputFormat(lists, row, options, hasEncoder, &notes)) {
+    const auto fitted =
+        FitToEncoders(options, {source.Width, source.Height, source.FrameRate}, caps);
+    notes.insert(notes.end(), fitted.begin(), fitted.end());
+  }
   options.AudioVolume = volumeValue;
   ApplyAspectChoice(lists.ComboAspectRatio.ItemIndex(), source.VideoSizeCell, options);
   ApplyLetterBox(lists, source.Width, source.Height, source.DisplayAspect, options);
+  return notes;
+}
+
+}  // namespace
+
+std::vector<std::string> BuildFileOutputOptions(const TSettingLists& lists, int row,
+                                                int volumeValue, const TSourceFacts& source,
+                                                const TEncoderQuery& hasEncoder,
+                                                TOutputOptions& options) {
+  return Build(lists, row, volumeValue, source, hasEncoder, nullptr, options);
+}
+
+std::vector<std::string> BuildFileOutputOptions(const TSettingLists& lists, int row,
+                                                int volumeValue, const TSourceFacts& source,
+                                                const TCapsQuery& caps, TOutputOptions& options) {
+  const TEncoderQuery hasEncoder = [&caps](const std::string& name) {
+    TEncoderCaps ignored;
+    return !caps || caps(name, ignored);
+  };
+  return Build(lists, row, volumeValue, source, hasEncoder, caps, options);
 }
 
 }  // namespace presets
