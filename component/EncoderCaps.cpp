@@ -39,6 +39,7 @@ bool QueryEncoderCaps(const std::string& encoderName, TEncoderCaps& caps) {
   if (!medialib::LibrariesLoaded()) return false;
   const AVCodec* codec = ml::avcodec_find_encoder_by_name(encoderName.c_str());
   if (!codec) return false;
+  caps.EncoderName = encoderName;
   caps.CodecName = ml::avcodec_get_name(codec->id);
   if (codec->type == AVMEDIA_TYPE_AUDIO) ReadAudioLists(*codec, caps);
   if (codec->type == AVMEDIA_TYPE_VIDEO) ReadVideoLists(*codec, caps);

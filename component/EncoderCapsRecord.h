@@ -16,6 +16,7 @@ struct TFrameSizeValue {
 };
 
 struct TEncoderCaps {
+  std::string EncoderName;                  // "libmp3lame"
   std::string CodecName;                    // "mp3" for libmp3lame, "amr_nb" for libopencore_amrnb
   std::vector<int> SampleRates;             // empty: any rate
   std::vector<int> ChannelCounts;           // empty: any count

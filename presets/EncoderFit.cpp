@@ -25,6 +25,8 @@ constexpr int kAmrRates[] = {8000};
 constexpr int kMono[] = {1};
 constexpr int kWmaRates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000};
 constexpr int kMonoStereo[] = {1, 2};
+// The rates libvorbis manages a bit rate at.
+constexpr int kVorbisRates[] = {8000, 11025, 16000, 22050, 24000, 32000, 44100, 48000};
 // MPEG-1 lists more rates than these, but they are refused unless
 // non-standard output is allowed.
 constexpr TFrameRateValue kMpegStandardRates[] = {
@@ -36,9 +38,43 @@ constexpr TKnownLimits kKnownLimits[] = {
     {"libopencore_amrnb", kAmrRates, kMono, {}, {}, 0},
     {"wmav1", kWmaRates, kMonoStereo, {}, {}, 0},
     {"wmav2", kWmaRates, kMonoStereo, {}, {}, 0},
+    {"libvorbis", kVorbisRates, {}, {}, {}, 0},
     {"mpeg1video", {}, {}, kMpegStandardRates, {}, 0},
     {"h263", {}, {}, {}, kH263Sizes, 0},
     {"rv10", {}, {}, {}, {}, 16},
+};
+
+// Audio bit rates an encoder takes at some sample rates: a set of values, or
+// a range when the set is empty.
+struct TBitrateLimits {
+  std::string_view Encoder;
+  int MinSampleRate, MaxSampleRate;
+  int Channels;  // 0: any count
+  std::span<const int> Bitrates;
+  int MinBitrate, MaxBitrate;
+};
+
+constexpr int kMp2Bitrates[] = {32000,  48000,  56000,  64000,  80000,  96000,  112000,
+                                128000, 160000, 192000, 224000, 256000, 320000, 384000};
+constexpr int kMp2LowRateBitrates[] = {8000,  16000, 24000, 32000,  40000,  48000,  56000,
+                                       64000, 80000, 96000, 112000, 128000, 144000, 160000};
+
+constexpr TBitrateLimits kBitrateLimits[] = {
+    {"mp2", 32000, 48000, 0, kMp2Bitrates, 0, 0},
+    {"mp2", 16000, 24000, 0, kMp2LowRateBitrates, 0, 0},
+    // libvorbis's bit rate management, per sample rate and channel count.
+    {"libvorbis", 8000, 8000, 1, {}, 8000, 42000},
+    {"libvorbis", 8000, 8000, 2, {}, 12000, 84000},
+    {"libvorbis", 11025, 11025, 1, {}, 12000, 50000},
+    {"libvorbis", 11025, 11025, 2, {}, 16000, 100000},
+    {"libvorbis", 16000, 16000, 1, {}, 16000, 100000},
+    {"libvorbis", 16000, 16000, 2, {}, 24000, 200000},
+    {"libvorbis", 22050, 24000, 1, {}, 16000, 90000},
+    {"libvorbis", 22050, 24000, 2, {}, 30000, 180000},
+    {"libvorbis", 32000, 32000, 1, {}, 30000, 190000},
+    {"libvorbis", 32000, 32000, 2, {}, 36000, 380000},
+    {"libvorbis", 44100, 48000, 1, {}, 32000, 240000},
+    {"libvorbis", 44100, 48000, 2, {}, 45000, 500000},
 };
 
 template <typename T>
@@ -96,6 +132,35 @@ void FitChannels(TOutputOptions& options, const TFitSource&, const TEncoderCaps&
   if (wanted <= 0 || caps.ChannelCounts.empty() || Contains(caps.ChannelCounts, wanted)) return;
   options.AudioChannels = NearestInt(caps.ChannelCounts, wanted);
   Note(notes, "channel count", std::to_string(wanted), caps, std::to_string(options.AudioChannels));
+}
+
+std::string KbitText(int bitrate) {
+  return bitrate % 1000 ? std::to_string(bitrate) + " bit/s"
+                        : std::to_string(bitrate / 1000) + " kbit/s";
+}
+
+int AllowedBitrate(const TBitrateLimits& limits, int wanted) {
+  if (limits.Bitrates.empty()) return std::clamp(wanted, limits.MinBitrate, limits.MaxBitrate);
+  return NearestInt(std::vector<int>(limits.Bitrates.begin(), limits.Bitrates.end()), wanted);
+}
+
+// After the sample rate and channels: the bit rate at those.
+void FitAudioBitrate(TOutputOptions& options, const TFitSource&, const TEncoderCaps& caps,
+                     TNotes& notes) {
+  const int wanted = options.AudioBitrate, rate = options.AudioSampleRate;
+  if (wanted <= 0 || rate <= 0) return;
+  for (const TBitrateLimits& limits : kBitrateLimits) {
+    if (limits.Encoder != caps.EncoderName || rate < limits.MinSampleRate ||
+        rate > limits.MaxSampleRate)
+      continue;
+    if (limits.Channels && limits.Channels != options.AudioChannels) continue;
+    const int used = AllowedBitrate(limits, wanted);
+    if (used == wanted) return;
+    options.AudioBitrate = used;
+    Note(notes, "bit rate", KbitText(wanted) + " at " + std::to_string(rate) + " Hz", caps,
+         KbitText(used));
+    return;
+  }
 }
 
 double RateValue(const TFrameRateValue& rate) {
@@ -204,10 +269,8 @@ struct TFitStep {
 };
 
 constexpr TFitStep kFitSteps[] = {
-    {false, FitSampleRate},
-    {false, FitChannels},
-    {true, FitFrameRate},
-    {true, FitFrameSize},
+    {false, FitSampleRate}, {false, FitChannels}, {false, FitAudioBitrate},
+    {true, FitFrameRate},   {true, FitFrameSize},
 };
 
 }  // namespace
@@ -216,6 +279,7 @@ TEncoderCaps EncoderCapsFor(const std::string& encoder, const TCapsQuery& query)
   TEncoderCaps caps;
   if (!query || !query(encoder, caps)) caps = TEncoderCaps{};
   if (caps.CodecName.empty()) caps.CodecName = encoder;
+  caps.EncoderName = encoder;
   ApplyKnownLimits(encoder, caps);
   return caps;
 }

@@ -1,6 +1,7 @@
 // Fitting the values a file's output options ask for to what their encoders
 // take: the nearest sample rate, channel count and frame rate an encoder
-// supports, the nearest picture size of a codec with a fixed set of sizes,
+// supports, the nearest bit rate an audio encoder takes at that sample rate,
+// the nearest picture size of a codec with a fixed set of sizes,
 // and sizes rounded to what the codec and its picture format need. Values
 // that work are left alone; every change is reported as one line.
 #pragma once
@@ -30,7 +31,7 @@ struct TFitSource {
 // corrected by what the encoders check without listing it.
 TEncoderCaps EncoderCapsFor(const std::string& encoder, const TCapsQuery& query);
 
-// Fits AudioSampleRate, AudioChannels, FrameRate and FrameSize to the
+// Fits AudioSampleRate, AudioChannels, AudioBitrate, FrameRate and FrameSize to the
 // encoders named in options. Returns the adjustments made, one plain line
 // each ("sample rate 54000 Hz is not supported by mp3: using 48000 Hz").
 std::vector<std::string> FitToEncoders(TOutputOptions& options, const TFitSource& source,
