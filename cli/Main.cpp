@@ -20,7 +20,8 @@ constexpr Command kCommands[] = {
     {"probe", cli::Probe, "probe FILE...      show what each media file holds"},
     {"convert", cli::Convert,
      "convert [OPTION]... FILE_OR_FOLDER...  convert files (convert --help)"},
-    {"formats", cli::Formats, "formats            the output formats that convert -f takes"},
+    {"formats", cli::Formats,
+     "formats [N|TEXT]   the output formats that convert -f takes, or entry N's lists"},
 };
 
 int Usage() {

@@ -14,8 +14,8 @@
 
 namespace {
 
-using clitest::RunCli;
 using clitest::Contains;
+using clitest::RunCli;
 using clitest::Show;
 using clitest::TCliRun;
 
@@ -80,8 +80,8 @@ double DisplayAspect(const std::string& path) {
   fixtures::DecodeFrames(path, "video", [&](const AVFrame* f) {
     const AVRational pixel = f->sample_aspect_ratio;
     if (aspect < 0)
-      aspect = pixel.num > 0 && pixel.den > 0 ? double(f->width) * pixel.num / pixel.den / f->height
-                                              : 0;
+      aspect =
+          pixel.num > 0 && pixel.den > 0 ? double(f->width) * pixel.num / pixel.den / f->height : 0;
   });
   return aspect;
 }
@@ -227,7 +227,9 @@ TEST(ConvertRun, BadArgumentsExitTwoAndSayWhy) {
       {{"convert", "--volume", "11", a}, "--volume takes"},
       {{"convert", "--log", dir.File("no/such/folder/log"), a}, "cannot write the log"},
       {{"convert"}, "no FILE_OR_FOLDER"},
-      {{"formats", "extra"}, "usage"},
+      {{"formats", "16", "extra"}, "usage"},
+      {{"formats", "15"}, "is a separator"},
+      {{"formats", "MP4"}, "unknown format \"MP4\""},
   };
   for (const auto& c : cases) {
     const TCliRun run = RunCli(c.words);
