@@ -13,6 +13,7 @@
 #include "BatchRules.h"
 #include "FileOutputOptions.h"
 #include "Catalogue.h"
+#include "EncoderCaps.h"
 #include "Form1.h"
 #include "Form4.h"
 #include "LetterBox.h"
@@ -145,7 +146,8 @@ void TForm1::BuildOutputOptions(int row) {
   source.Width = ListView1->RowWidth(row);
   source.Height = ListView1->RowHeight(row);
   source.DisplayAspect = ListView1->RowAspect(row);
-  presets::BuildFileOutputOptions(Lists, row, VolumeValue, source, &TCustomMediaConverter::HasEncoder,
+  source.FrameRate = ListView1->Cell(row, colFrameRate).toDouble();  // " " without video: 0
+  presets::BuildFileOutputOptions(Lists, row, VolumeValue, source, component::QueryEncoderCaps,
                                   WindowOutputOptions);
 }
 

@@ -16,6 +16,7 @@
 
 #include "BatchRules.h"
 #include "Catalogue.h"
+#include "EncoderCaps.h"
 #include "FileOutputOptions.h"
 #include "MediaConverter.h"
 #include "MediaInspect.h"
@@ -44,8 +45,8 @@ struct Expected {
   int SampleRate, Channels;
 };
 
-// The AMR-NB entries ask for "libamr_nb"; where the build has no AMR-NB
-// encoder, AAC stands in for it at the same rate and channel count.
+// The AMR-NB entries ask for "libamr_nb", which the codec library built with
+// the AMR encoders (libavcodec-extra, installed by scripts/setup) has.
 constexpr std::string_view kAmrNb = "amr_nb";
 
 // clang-format off
@@ -99,8 +100,7 @@ constexpr Expected kExpected[] = {
 // clang-format on
 
 std::string ExpectedAudioCodec(const Expected& expected) {
-  if (expected.Audio != kAmrNb) return std::string(expected.Audio);
-  return TCustomMediaConverter::HasEncoder("libopencore_amrnb") ? "amr_nb" : "aac";
+  return std::string(expected.Audio);
 }
 
 // "30000/1001", or "25" for a whole rate.
@@ -209,7 +209,7 @@ class CatalogueConversion : public ::testing::TestWithParam<Expected> {
                              info.DisplayAspect};
     TOutputOptions options;
     BuildFileOutputOptions(lists, 0, VolumeStep(kVolumePosition).Value, facts,
-                           TCustomMediaConverter::HasEncoder, options);
+                           component::QueryEncoderCaps, options);
     options.ExtOptions = "t=" + std::to_string(static_cast<int>(kSeconds));
 
     const std::string output = OutputFileName(dir.Path(), source, lists.OutputExtension, true);
