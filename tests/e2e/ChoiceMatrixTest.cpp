@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -325,7 +326,9 @@ std::string EntryName(int position) {
 TEST_P(ChoiceMatrix, EveryItemConverts) {
   const std::string entry = EntryName(GetParam());
   int count = 0;
+  std::set<std::string> settings;
   for (const Trial& trial : Trials(entry)) {
+    settings.insert(trial.Change);
     const std::string& source = SourcePath(trial.SourceIndex);
     ASSERT_FALSE(source.empty()) << "no source clip";
     const std::string output = dir.File("out-" + std::to_string(count++) + Extension(trial.Lists));
@@ -340,7 +343,8 @@ TEST_P(ChoiceMatrix, EveryItemConverts) {
     if (failure.empty()) CheckOutput(trial, options, output);
     std::remove(output.c_str());
   }
-  std::printf("matrix | %s | %d conversions\n", entry.c_str(), count);
+  std::printf("matrix | %s | %d conversions | %zu settings\n", entry.c_str(), count,
+              settings.size() - 1);
 }
 
 // The 45 entries of the list's first 50 positions.
