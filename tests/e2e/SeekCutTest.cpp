@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr char kSource[] = "rv40-cook-576x324-2m19s.rmvb";
-constexpr double kCut = 5.0;
+constexpr char kSample[] = "rv40-cook-576x324-2m19s.rmvb";
+constexpr char kShort[] = "rv10-ac3mono-352x288-5s.rm";
 
 using Options = std::vector<std::pair<std::string, std::string>>;
 
@@ -76,13 +76,14 @@ double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
 }
 
 // Where the output's sound lies in the source: the lag from the seek point
-// (within 0.5 s) whose loudness over four seconds matches best, and how well.
-std::pair<double, double> BestLag(const Sound& out, const Sound& source, double seek) {
-  const std::vector<double> heard = Envelope(out, 0.5, 4.0, 0);
+// (within 0.5 s) whose loudness over the cut, less its first and last
+// quarter second, matches best, and how well.
+std::pair<double, double> BestLag(const Sound& out, const Sound& source, double seek, double cut) {
+  const std::vector<double> heard = Envelope(out, 0.25, cut - 0.5, 0);
   double bestLag = 0, best = -1;
   for (int step = -100; step <= 100; ++step) {
     const double lag = step * kStep;
-    const double c = Correlation(heard, Envelope(source, 0.5, 4.0, seek + lag));
+    const double c = Correlation(heard, Envelope(source, 0.25, cut - 0.5, seek + lag));
     if (c > best) {
       best = c;
       bestLag = lag;
@@ -93,8 +94,10 @@ std::pair<double, double> BestLag(const Sound& out, const Sound& source, double 
 
 struct Cut {
   const char* name;
+  const char* source;
   double seek;
   bool beforeInput;
+  double length;  // -t
 };
 
 void PrintTo(const Cut& cut, std::ostream* os) {
@@ -103,44 +106,34 @@ void PrintTo(const Cut& cut, std::ostream* os) {
 
 class SeekCut : public ::testing::TestWithParam<Cut> {
  protected:
-  static void SetUpTestSuite() {
-    if (!testsupport::FileExists(testsupport::MediaPath(kSource))) return;
-    ASSERT_TRUE(fixtures::EnsureLibraries());
-    source_ = new Sound(fixtures::DecodeSound(testsupport::MediaPath(kSource), 70));
-  }
-  static void TearDownTestSuite() {
-    delete source_;
-    source_ = nullptr;
-  }
-  static Sound* source_;
+  void SetUp() override { ASSERT_TRUE(fixtures::EnsureLibraries()); }
   testsupport::TempDir dir;
 };
 
-Sound* SeekCut::source_ = nullptr;
-
 TEST_P(SeekCut, BothStreamsHoldTheAskedSecondsOfTheSource) {
-  REQUIRE_MEDIA(kSource);
   const Cut& cut = GetParam();
-  const std::string seek = std::to_string(cut.seek);
-  const Options seekOption = {{"ss", seek}};
-  const Options codecs = {{"t", "5"}, {"vcodec", "mpeg4"}, {"acodec", "aac"}, {"y", ""}};
+  REQUIRE_MEDIA(cut.source);
+  const std::string source = testsupport::MediaPath(cut.source);
+  const Options seekOption = {{"ss", std::to_string(cut.seek)}};
+  const Options codecs = {
+      {"t", std::to_string(cut.length)}, {"vcodec", "mpeg4"}, {"acodec", "aac"}, {"y", ""}};
   Options after = codecs;
   if (!cut.beforeInput) after.insert(after.begin(), seekOption.begin(), seekOption.end());
   const std::string output = dir.File("cut.mp4");
-  ASSERT_EQ(Convert(cut.beforeInput ? seekOption : Options{}, testsupport::MediaPath(kSource),
-                    after, output),
-            "");
+  ASSERT_EQ(Convert(cut.beforeInput ? seekOption : Options{}, source, after, output), "");
   const fixtures::MediaFacts facts = fixtures::Inspect(output);
   ASSERT_TRUE(facts.ok) << facts.error;
   ASSERT_NE(facts.First("video"), nullptr);
   ASSERT_NE(facts.First("audio"), nullptr);
-  EXPECT_NEAR(facts.First("video")->Duration(), kCut, 0.1);
+  EXPECT_NEAR(facts.First("video")->Duration(), cut.length, 0.1);
 
   const Sound out = fixtures::DecodeSound(output);
   ASSERT_TRUE(out.ok);
   // Decoded, so that an encoder's priming does not count.
-  EXPECT_NEAR(static_cast<double>(out.samples.size()) / out.rate, kCut, 0.1);
-  const auto [lag, correlation] = BestLag(out, *source_, cut.seek);
+  EXPECT_NEAR(static_cast<double>(out.samples.size()) / out.rate, cut.length, 0.1);
+  // The source as a player decodes it from its start.
+  const Sound whole = fixtures::DecodeSound(source, cut.seek + cut.length + 1);
+  const auto [lag, correlation] = BestLag(out, whole, cut.seek, cut.length);
   std::printf("[%s] lag %.3f s, correlation %.3f\n", cut.name, lag, correlation);
   EXPECT_NEAR(lag, 0, 0.025) << "the sound is not the source's from the seek point";
   EXPECT_GT(correlation, 0.9);
@@ -150,10 +143,15 @@ TEST_P(SeekCut, BothStreamsHoldTheAskedSecondsOfTheSource) {
 // library's RealMedia reader gives the interleaved cook audio a few frames
 // off (115-130 ms) against reading the file from its start, also when the
 // file is read without the engine.
-INSTANTIATE_TEST_SUITE_P(
-    Seeks, SeekCut,
-    ::testing::Values(Cut{"ss10_input", 10, true}, Cut{"ss10_output", 10, false},
-                      Cut{"ss30_output", 30, false}, Cut{"ss60_output", 60, false}),
-    [](const ::testing::TestParamInfo<Cut>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Seeks, SeekCut,
+                         ::testing::Values(Cut{"ss10_input", kSample, 10, true, 5},
+                                           Cut{"ss10_output", kSample, 10, false, 5},
+                                           Cut{"ss30_output", kSample, 30, false, 5},
+                                           Cut{"ss60_output", kSample, 60, false, 5},
+                                           Cut{"rv10_ss3_input", kShort, 3, true, 2},
+                                           Cut{"rv10_ss3_output", kShort, 3, false, 2}),
+                         [](const ::testing::TestParamInfo<Cut>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
