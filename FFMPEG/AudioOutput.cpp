@@ -7,6 +7,7 @@
 
 #include "FFmpeg.h"
 #include "Format.h"
+#include "MuxerTraits.h"
 #include "TranscodeTypes.h"
 
 namespace {
@@ -131,11 +132,56 @@ void TCustomFFmpeg::EncodeAudioSamples(TOutputStreamRec& ost, const uint8_t* sam
     const uint8_t* in = samples;
     ml::swr_convert(ost.ToEncoderFormat.get(), frame->extended_data, count, &in, count);
   }
-  // The sample clock follows the input's timestamps, which jitter by a few
-  // samples; encoder frames must still move strictly forward.
-  frame->pts = std::max(ost.SyncOpts, ost.NextAudioPts);
-  ost.NextAudioPts = frame->pts + count;
+  frame->pts = ost.SyncOpts;
   EncodeAndWrite(ost, frame);
+  ost.SyncOpts += count;
+}
+
+// Puts `bytes` of silence in front of the chunk.
+void TCustomFFmpeg::PrefixSilence(int bytes, const uint8_t*& buffer, int& size) {
+  SilenceBuffer.assign(static_cast<size_t>(bytes), 0);
+  SilenceBuffer.insert(SilenceBuffer.end(), buffer, buffer + size);
+  buffer = SilenceBuffer.data();
+  size += bytes;
+}
+
+// Without -async the samples handed to the encoder are counted, so each
+// frame's timestamp follows the one before it exactly: many inputs carry
+// rounded timestamps (RealMedia's milliseconds), and following them chunk by
+// chunk gives frames overlapping timestamps that muxers refuse. The clock
+// takes the input's time at the first chunk and across a gap larger than the
+// drift threshold: forward it moves on, backward the samples already covered
+// are dropped. Muxers that keep no audio start time and no gaps
+// (AVI, WAV, raw streams) get that stretch as silence instead, or the sound
+// would move earlier.
+bool TCustomFFmpeg::FollowInputClock(TOutputStreamRec& ost, TInputStreamRec& ist, double syncTime,
+                                     const uint8_t*& buffer, int& size) {
+  AVCodecContext* enc = ost.Codec;
+  const int encChannels = enc->ch_layout.nb_channels, encRate = enc->sample_rate;
+  const size_t fifoBytes = ml::av_fifo_can_read(ost.AudioFifo.get());
+  const int64_t clock =
+      std::max<int64_t>(0, std::llrint(syncTime * encRate)) -
+      static_cast<int64_t>(fifoBytes / (2 * static_cast<size_t>(encChannels)));
+  const int64_t gap = clock - ost.SyncOpts;
+  const bool follow = !ost.AudioStarted || std::abs(gap) > AudioDriftThreshold * encRate;
+  ost.AudioStarted = true;
+  if (follow && gap < 0) {
+    // The input went back (a demuxer's first timestamps after a seek can lie
+    // ahead): what the encoder already has is not played twice.
+    const int64_t bytes = -gap * ist.SampleRate / encRate * 2 * ist.Channels;
+    if (bytes >= size) return false;
+    buffer += bytes;
+    size -= static_cast<int>(bytes);
+    return true;
+  }
+  if (!follow || gap <= 0) return true;
+  if (engine::KeepsNoAudioGaps(ost.File->oformat)) {
+    const int64_t samples = gap * ist.SampleRate / encRate;
+    PrefixSilence(static_cast<int>(samples * 2 * ist.Channels), buffer, size);
+  } else {
+    ost.SyncOpts = clock;
+  }
+  return true;
 }
 
 bool TCustomFFmpeg::SynchroniseAudio(TOutputStreamRec& ost, TInputStreamRec& ist,
@@ -144,17 +190,7 @@ bool TCustomFFmpeg::SynchroniseAudio(TOutputStreamRec& ost, TInputStreamRec& ist
   const int encChannels = enc->ch_layout.nb_channels, encRate = enc->sample_rate;
   const double syncTime = static_cast<double>(ost.SyncStream->Pts - StartTime) / 1000000.0;
   const size_t fifoBytes = ml::av_fifo_can_read(ost.AudioFifo.get());
-  if (!AudioSyncMethod) {
-    // The samples handed to the encoder are counted, so each frame's
-    // timestamp follows the one before it exactly. The input clock is taken
-    // only across a forward gap larger than the drift threshold: many inputs
-    // carry rounded timestamps (RealMedia's milliseconds), and following them
-    // chunk by chunk gives frames overlapping timestamps that muxers refuse.
-    const int64_t clock = std::llrint(syncTime * encRate) -
-                          static_cast<int64_t>(fifoBytes / (2 * static_cast<size_t>(encChannels)));
-    if (clock - ost.SyncOpts > AudioDriftThreshold * encRate) ost.SyncOpts = clock;
-    return true;
-  }
+  if (!AudioSyncMethod) return FollowInputClock(ost, ist, syncTime, buffer, size);
   const double delta = syncTime * encRate - static_cast<double>(ost.SyncOpts) -
                        static_cast<double>(fifoBytes) / (2.0 * encChannels);
   const double idelta = delta * ist.SampleRate / encRate;
@@ -173,10 +209,7 @@ bool TCustomFFmpeg::SynchroniseAudio(TOutputStreamRec& ost, TInputStreamRec& ist
         ist.IsStart = 0;
       else
         byteDelta = std::max(0, kMaxSilenceBytes - size);
-      SilenceBuffer.assign(static_cast<size_t>(byteDelta), 0);
-      SilenceBuffer.insert(SilenceBuffer.end(), buffer, buffer + size);
-      buffer = SilenceBuffer.data();
-      size += byteDelta;
+      PrefixSilence(byteDelta, buffer, size);
       if (Verbose > 2) LogF(1, "adding %d audio samples of silence", static_cast<int>(delta));
     }
   } else if (AudioSyncMethod > 1) {
@@ -216,7 +249,6 @@ void TCustomFFmpeg::OutputAudioFrame(TTranscodeRun& run, TOutputStreamRec& ost,
   } else if (outputSize > 0) {
     const int samples = outputSize / (2 * encChannels);
     EncodeAudioSamples(ost, output, samples);
-    ost.SyncOpts += samples;
   }
 }
 
@@ -228,7 +260,6 @@ void TCustomFFmpeg::EncodeWholeFrames(TOutputStreamRec& ost) {
   while (ml::av_fifo_can_read(ost.AudioFifo.get()) >= wanted) {
     ml::av_fifo_read(ost.AudioFifo.get(), FrameBuffer.data(), wanted);
     EncodeAudioSamples(ost, FrameBuffer.data(), enc->frame_size);
-    ost.SyncOpts += enc->frame_size;
   }
 }
 
@@ -249,6 +280,5 @@ void TCustomFFmpeg::FlushAudioFifo(TOutputStreamRec& ost) {
   if (enc->codec && (enc->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME)) {
     const int samples = static_cast<int>(rest / frameBytes);
     EncodeAudioSamples(ost, FrameBuffer.data(), samples);
-    ost.SyncOpts += samples;
   }
 }

@@ -29,18 +29,43 @@ void TCustomFFmpeg::EmulateRate(TInputStreamRec& ist) {
   ++ist.RateEmuFrame;
 }
 
-// Whether input data at this stream's time feeds no output stream, encoded or
-// copied alike: before the output's -ss start, or at or past the -t limit.
-// The loop alone would end -t only once the slowest output reaches it, and
-// the streams read ahead of it (interleaving, encoder delay) would then run
-// past the limit; cutting every stream at the same input time is chosen on
-// purpose, so that all of an output's streams end at -t.
+// An output's time line starts at its -ss point (an input's -ss and
+// -itsoffset are already in the stream's timestamps) and ends at -t. Data
+// before the start feeds no output; copied packets stop at the end as well.
+// Encoded video stops there by its own clock (FramesToEmit), so that a
+// picture that comes after -t can still fill the time before it, and decoded
+// audio is cut to the sample (CutToRecordedTime).
 bool TCustomFFmpeg::OutsideRecordedTime(const TInputStreamRec& ist) const {
-  return (StartTime && StartTime > ist.Pts) || PastRecordingTime(ist);
+  return ist.Pts < StartTime || PastRecordingTime(ist);
 }
 
 bool TCustomFFmpeg::PastRecordingTime(const TInputStreamRec& ist) const {
-  return RecordingTime != INT64_MAX && ist.Pts >= RecordingTime;
+  return RecordingTime != INT64_MAX && ist.Pts - StartTime >= RecordingTime;
+}
+
+// Keeps the part of a decoded audio chunk that lies between the output's
+// start and -t; the input stream's time moves to the first sample kept.
+// False when nothing is left. With -async the synchronisation trims what
+// comes before the start of the time line itself; only whole chunks before
+// an -ss start are left out here.
+bool TCustomFFmpeg::CutToRecordedTime(TInputStreamRec& ist, const uint8_t*& data, int& size) {
+  const int frameBytes = 2 * ist.Channels;
+  const int64_t position = ist.Pts - StartTime;
+  if (position < 0 && AudioSyncMethod) {
+    if (StartTime) return false;
+  } else if (position < 0) {
+    const int64_t skip = (-position * ist.SampleRate + kMicro - 1) / kMicro;
+    if (skip * frameBytes >= size) return false;
+    data += skip * frameBytes;
+    size -= static_cast<int>(skip * frameBytes);
+    ist.Pts += skip * kMicro / ist.SampleRate;
+  }
+  if (RecordingTime == INT64_MAX) return true;
+  const int64_t left = RecordingTime - (ist.Pts - StartTime);
+  if (left <= 0) return false;
+  const int64_t room = (left * ist.SampleRate + kMicro / 2) / kMicro * frameBytes;
+  if (room < size) size = static_cast<int>(room);
+  return size > 0;
 }
 
 void TCustomFFmpeg::CopyPacket(TTranscodeRun& run, TInputStreamRec& ist, int number,
@@ -60,10 +85,7 @@ void TCustomFFmpeg::CopyPacket(TTranscodeRun& run, TInputStreamRec& ist, int num
     if (ost.FrameNumber == 0 && !(flags & AV_PKT_FLAG_KEY)) continue;
     const AVMediaType type = ost.Stream->codecpar->codec_type;
     if (type == AVMEDIA_TYPE_AUDIO) AudioSize += size;
-    if (type == AVMEDIA_TYPE_VIDEO) {
-      VideoSize += size;
-      ++ost.SyncOpts;
-    }
+    if (type == AVMEDIA_TYPE_VIDEO) VideoSize += size;
     AVPacket* out = run.CopyOut.get();
     if (&ost == last && !ist.DecodingNeeded)
       ml::av_packet_move_ref(out, pkt);
@@ -148,10 +170,12 @@ void TCustomFFmpeg::DecodedAudio(TTranscodeRun& run, TInputStreamRec& ist, int n
   ist.NextPts += 500000LL * size / (static_cast<int64_t>(ist.SampleRate) * ist.Channels);
   if (AudioVolume != 256) ApplyVolume(AudioDecodeBuffer.data(), size);
   EmulateRate(ist);
-  if (OutsideRecordedTime(ist)) return;
+  const uint8_t* data = AudioDecodeBuffer.data();
+  int kept = size;
+  if (!CutToRecordedTime(ist, data, kept)) return;
   for (auto& ost : run.OutputStreams)
     if (ost->SourceIndex == number && ost->EncodingNeeded)
-      OutputAudioFrame(run, *ost, ist, AudioDecodeBuffer.data(), size);
+      OutputAudioFrame(run, *ost, ist, data, kept);
 }
 
 void TCustomFFmpeg::DecodedPicture(TTranscodeRun& run, TInputStreamRec& ist, int number,
@@ -160,7 +184,7 @@ void TCustomFFmpeg::DecodedPicture(TTranscodeRun& run, TInputStreamRec& ist, int
   ist.NextPts += FrameDurationUs(ist);
   PreprocessPicture(ist, frame);
   EmulateRate(ist);
-  if (OutsideRecordedTime(ist)) return;
+  if (ist.Pts < StartTime) return;
   for (auto& ost : run.OutputStreams) {
     if (ost->SourceIndex != number || !ost->EncodingNeeded) continue;
     int frameSize = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "FFmpeg.h"
+#include "MuxerTraits.h"
 #include "TranscodeTypes.h"
 
 namespace {
@@ -24,6 +25,18 @@ void ReadCodedInfo(const AVPacket* pkt, AVRational encoderBase, TCodedFrameInfo&
       std::memcpy(&info.Error[i], stats + 8 + 8 * i, 8);
   }
   info.Valid = true;
+}
+
+// An audio encoder stamps its first packets before 0 by the priming samples
+// it puts in front (a player told so skips them). A muxer that plays samples
+// one after another from the start cannot be told: the priming is played, so
+// the packets are stamped from 0. Stamps before 0 would also make the muxer
+// shift every stream, and AVI then writes an empty video frame.
+void PlayPriming(const TOutputStreamRec& ost, AVPacket* pkt) {
+  const int priming = ost.Codec->initial_padding;
+  if (priming <= 0 || !engine::KeepsNoAudioGaps(ost.File->oformat)) return;
+  if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += priming;
+  if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += priming;
 }
 
 }  // namespace
@@ -56,6 +69,7 @@ int TCustomFFmpeg::EncodeAndWrite(TOutputStreamRec& ost, AVFrame* frame) {
     } else {
       AudioSize += pkt->size;
     }
+    if (!video) PlayPriming(ost, pkt.get());
     ml::av_packet_rescale_ts(pkt.get(), enc->time_base, ost.Stream->time_base);
     pkt->stream_index = ost.StreamIndex;
     WritePacket(ost, pkt.get());

@@ -132,6 +132,7 @@ void TCustomFFmpeg::ReleaseAll() {
   VideoRcOverrideString.clear();
   VStatsFileName.clear();
   GenericOptionNames.clear();
+  GenericOptionKinds.clear();
   PrivateOptions.Clear();
   VideoStandard.clear();
   VStatsFile.reset();

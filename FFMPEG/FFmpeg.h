@@ -323,8 +323,11 @@ class TCustomFFmpeg : public TFFmpegOptions {
   bool SetGenericOption(const std::string& name, int64_t value);
   // Copies each remembered generic option (GenericOptionNames, in order) from
   // an option context into a real codec or format context, when the option's
-  // flags hold every bit of `mask`.
+  // flags hold every bit of `mask` and, for a codec option context, the option
+  // was set on that context.
   void CopyRememberedOptions(void* target, void* source, int mask);
+  // Sets an option on one codec option context only (0 video, 1 audio).
+  bool SetCodecKindOption(int kind, const std::string& name, const std::string& value);
   void SetInputFormat(const std::string& name);
   void SetOutputFormat(const std::string& name);
   void SetStartTime(int64_t microseconds);
@@ -401,6 +404,9 @@ class TCustomFFmpeg : public TFFmpegOptions {
 
   // ---- generic options ----
   std::vector<std::string> GenericOptionNames;
+  // For each remembered name, the codec option contexts it was set on (bit k
+  // for CodecOptionContexts[k]); -1 for an option of the other contexts.
+  std::vector<int> GenericOptionKinds;
   // Options only a codec's or a muxer's private class knows; handed to the
   // encoders, decoders and muxers when they open.
   engine::Dictionary PrivateOptions;
@@ -531,6 +537,7 @@ class TCustomFFmpeg : public TFFmpegOptions {
                     AVPixelFormat format, int width, int height,
                     const engine::PictureRef& destination);
   AVFrame* PictureToEncode(TOutputStreamRec& ost, AVFrame* picture);
+  void EmitFrames(TOutputStreamRec& ost, AVFrame* out, int count, int& frameSize);
   void OutputVideoFrame(TTranscodeRun& run, TOutputStreamRec& ost, TInputStreamRec& ist,
                         AVFrame* picture, int& frameSize);
   // Audio and subtitles.
@@ -539,6 +546,10 @@ class TCustomFFmpeg : public TFFmpegOptions {
   void EnsureResampler(TOutputStreamRec& ost, const TInputStreamRec& ist);
   bool SynchroniseAudio(TOutputStreamRec& ost, TInputStreamRec& ist, const uint8_t*& buffer,
                         int& size);
+  bool FollowInputClock(TOutputStreamRec& ost, TInputStreamRec& ist, double syncTime,
+                        const uint8_t*& buffer, int& size);
+  void PrefixSilence(int bytes, const uint8_t*& buffer, int& size);
+  bool CutToRecordedTime(TInputStreamRec& ist, const uint8_t*& data, int& size);
   void OutputAudioFrame(TTranscodeRun& run, TOutputStreamRec& ost, TInputStreamRec& ist,
                         const uint8_t* data, int size);
   void EncodeAudioSamples(TOutputStreamRec& ost, const uint8_t* samples, int count);

@@ -85,16 +85,23 @@ bool TCustomFFmpeg::SetGenericOption(const std::string& name, const std::string&
   ApplyRenames(n, v);
   AVCodecContext* video = CodecOptionContexts[0].get();
   bool found = false;
+  int kinds = 0;
   for (int kind = 0; kind < 5; ++kind)
-    if (video && ml::av_opt_find(video, n.c_str(), nullptr, kKindFlags[kind], 0))
+    if (video && ml::av_opt_find(video, n.c_str(), nullptr, kKindFlags[kind], 0)) {
       found = SetOn(CodecOptionContexts[kind].get(), n, v);
-  if (!found) found = SetOn(FormatOptionContext.get(), n, v);
+      if (found) kinds |= 1 << kind;
+    }
+  if (!found) {
+    kinds = -1;
+    found = SetOn(FormatOptionContext.get(), n, v);
+  }
   if (!found) found = SetOn(ScalerOptionContext.get(), n, v);
   std::string own = n;
   const KindPrefix* prefix = PrefixOf(n);
   if (!found && prefix) {
     own = n.substr(1);
     found = SetOn(CodecOptionContexts[prefix->context].get(), own, v);
+    kinds = 1 << prefix->context;
   }
   if (!found) {
     const bool generic = Knows(video, n) || Knows(FormatOptionContext.get(), n) ||
@@ -105,6 +112,7 @@ bool TCustomFFmpeg::SetGenericOption(const std::string& name, const std::string&
     return true;
   }
   GenericOptionNames.push_back(own);
+  GenericOptionKinds.push_back(kinds);
   const AVFormatContext* format = FormatOptionContext.get();
   if ((video && video->debug) || (format && format->debug)) {
     medialib::SetLibraryLogLevel(2);
@@ -117,9 +125,22 @@ bool TCustomFFmpeg::SetGenericOption(const std::string& name, int64_t value) {
   return SetGenericOption(name, std::to_string(value));
 }
 
+bool TCustomFFmpeg::SetCodecKindOption(int kind, const std::string& name, const std::string& value) {
+  if (!SetOn(CodecOptionContexts[kind].get(), name, value)) return false;
+  GenericOptionNames.push_back(name);
+  GenericOptionKinds.push_back(1 << kind);
+  return true;
+}
+
 void TCustomFFmpeg::CopyRememberedOptions(void* target, void* source, int mask) {
   if (!target || !source) return;
-  for (const std::string& name : GenericOptionNames) {
+  int sourceKind = -1;
+  for (int kind = 0; kind < 5; ++kind)
+    if (source == CodecOptionContexts[kind].get()) sourceKind = kind;
+  for (size_t i = 0; i < GenericOptionNames.size(); ++i) {
+    const std::string& name = GenericOptionNames[i];
+    const int kinds = GenericOptionKinds[i];
+    if (sourceKind >= 0 && kinds >= 0 && !(kinds & (1 << sourceKind))) continue;
     const AVOption* option = ml::av_opt_find(source, name.c_str(), nullptr, 0, 0);
     if (!option || (option->flags & mask) != mask) continue;
     uint8_t* text = nullptr;

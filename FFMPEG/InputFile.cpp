@@ -170,7 +170,15 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
     int64_t timestamp = StartTime;
     if (ic->start_time != AV_NOPTS_VALUE) timestamp += ic->start_time;
     if (StartTime != 0) {
-      ml::av_seek_frame(ic, -1, timestamp, AVSEEK_FLAG_BACKWARD);
+      // A seek that fails (a file without an index whose timestamps cannot
+      // be searched) may leave the reader anywhere, even at the end: read
+      // from the start instead, and the offset below still drops what lies
+      // before the asked time.
+      if (ml::av_seek_frame(ic, -1, timestamp, AVSEEK_FLAG_BACKWARD) < 0) {
+        LogF(0, "%s: could not seek to position %0.3f", fileName.c_str(),
+             static_cast<double>(timestamp) / 1000000.0);
+        ml::av_seek_frame(ic, -1, 0, AVSEEK_FLAG_BYTE);
+      }
       StartTime = 0;
     }
     for (unsigned i = 0; i < ic->nb_streams; ++i) ApplyInputStream(slot, i, fileName);

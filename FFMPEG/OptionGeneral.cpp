@@ -62,9 +62,13 @@ void Target(TCustomFFmpeg& e, std::string_view, const std::string& value) {
   e.SetTargetPreset(text, "auto", "ntsc");
 }
 
+// -b and -vb set the video bit rate, -ab the audio bit rate: the libraries'
+// "b" is both a video and an audio option, so it is set on one kind's
+// context only.
 void Bitrate(TCustomFFmpeg& e, std::string_view name, const std::string& value) {
-  if (!e.SetGenericOption(std::string(name), value) || !e.LogHandler) return;
-  AVCodecContext* context = e.CodecOptionContexts[name.starts_with("a") ? 1 : 0].get();
+  const int kind = name.starts_with("a") ? 1 : 0;
+  if (!e.SetCodecKindOption(kind, "b", engine::Trimmed(value)) || !e.LogHandler) return;
+  AVCodecContext* context = e.CodecOptionContexts[kind].get();
   int64_t rate = 0;
   if (context && ml::av_opt_get_int(context, "b", 0, &rate) >= 0 && rate < 1000)
     e.Log(1,

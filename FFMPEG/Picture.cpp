@@ -47,6 +47,49 @@ void DeinterlacePlane(uint8_t* dst, int dstLine, const uint8_t* src, int srcLine
   }
 }
 
+bool IsPackedRgb(const AVPixFmtDescriptor* d) {
+  if (!d || !(d->flags & AV_PIX_FMT_FLAG_RGB) || (d->flags & AV_PIX_FMT_FLAG_PLANAR) ||
+      (d->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL)) ||
+      d->nb_components < 3)
+    return false;
+  for (int c = 0; c < d->nb_components; ++c)
+    if (d->comp[c].depth != 8 || d->comp[c].shift != 0 || d->comp[c].plane != 0) return false;
+  return true;
+}
+
+// The pad colour (Y, Cb, Cr of studio range) as the components of a packed
+// RGB pixel, alpha opaque.
+void PixelOf(const AVPixFmtDescriptor* d, const int color[3], uint8_t* pixel) {
+  const double y = 1.164 * ((color[0] & 0xFF) - 16), u = (color[1] & 0xFF) - 128,
+               v = (color[2] & 0xFF) - 128;
+  const double rgb[3] = {y + 1.596 * v, y - 0.813 * v - 0.391 * u, y + 2.018 * u};
+  for (int c = 0; c < d->nb_components; ++c) {
+    const double value = c < 3 ? rgb[c] : 255.0;
+    pixel[d->comp[c].offset] = static_cast<uint8_t>(std::clamp(value + 0.5, 0.0, 255.0));
+  }
+}
+
+void FillPixels(uint8_t* plane, int linesize, int step, const uint8_t* pixel, int x, int y, int w,
+                int h) {
+  for (int row = 0; row < h; ++row)
+    for (int col = 0; col < w; ++col)
+      std::memcpy(plane + (y + row) * linesize + (x + col) * step, pixel, step);
+}
+
+// Paints the borders of a packed RGB picture.
+void PadPackedRgb(const PictureRef& picture, const AVPixFmtDescriptor* d, int width, int height,
+                  int top, int bottom, int left, int right, const int color[3]) {
+  const int step = d->comp[0].step;
+  uint8_t pixel[8] = {};
+  PixelOf(d, color, pixel);
+  uint8_t* plane = picture.data[0];
+  const int line = picture.linesize[0];
+  FillPixels(plane, line, step, pixel, 0, 0, width, top);
+  FillPixels(plane, line, step, pixel, 0, height - bottom, width, bottom);
+  FillPixels(plane, line, step, pixel, 0, top, left, height - top - bottom);
+  FillPixels(plane, line, step, pixel, width - right, top, right, height - top - bottom);
+}
+
 }  // namespace
 
 PictureRef RefOf(const AVFrame* frame) {
@@ -86,11 +129,16 @@ void CopyPicture(const PictureRef& dst, const PictureRef& src, AVPixelFormat for
 bool PadPicture(const PictureRef& picture, int width, int height, AVPixelFormat format, int top,
                 int bottom, int left, int right, const int color[3], const PictureRef* source) {
   const AVPixFmtDescriptor* d = ml::av_pix_fmt_desc_get(format);
-  if (!IsPlanarYuv(d)) return false;
+  const bool packed = IsPackedRgb(d);
+  if (!IsPlanarYuv(d) && !packed) return false;
   if (source) {
     PictureRef inner;
     CropPicture(picture, format, top, left, inner);
     CopyPicture(inner, *source, format, width - left - right, height - top - bottom);
+  }
+  if (packed) {
+    PadPackedRgb(picture, d, width, height, top, bottom, left, right, color);
+    return true;
   }
   const int planes = std::min(PlaneCount(d), 3);
   for (int p = 0; p < planes; ++p) {

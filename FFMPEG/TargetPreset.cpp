@@ -105,13 +105,18 @@ constexpr PresetStep kDv50[] = {
     {Step::SampleRate, "", "48000", nullptr},    {Step::Channels, "", "2", nullptr},
 };
 
+// A DV stream has no 24000/1001 Hz mode (the muxer would label the pictures
+// 29.97 Hz and the film would play fast, losing its sound): film goes into
+// NTSC DV, the synchronisation repeating pictures to 30000/1001 Hz.
 struct Preset {
   std::string_view kind;
   std::span<const PresetStep> steps;
+  bool filmAsNtsc = false;
 };
 
 constexpr Preset kPresets[] = {
-    {"vcd", kVcd}, {"svcd", kSvcd}, {"dvd", kDvd}, {"dv", kDv}, {"dv50", kDv50},
+    {"vcd", kVcd},         {"svcd", kSvcd}, {"dvd", kDvd}, {"dv", kDv, true},
+    {"dv50", kDv50, true},
 };
 
 struct NormName {
@@ -195,9 +200,13 @@ void ApplyStep(TCustomFFmpeg& e, const PresetStep& s, int norm) {
 
 void TCustomFFmpeg::SetTargetPreset(const std::string& kind, const std::string& norm,
                                     const std::string& fallbackNorm) {
-  const int decided = DecideNorm(*this, norm, fallbackNorm);
+  int decided = DecideNorm(*this, norm, fallbackNorm);
   for (const Preset& preset : kPresets) {
     if (preset.kind != kind) continue;
+    if (preset.filmAsNtsc && decided == kFilm) {
+      Log(0, "DV has no 24000/1001 fps mode: film is written as NTSC DV at 30000/1001 fps");
+      decided = kNtsc;
+    }
     for (const PresetStep& step : preset.steps) ApplyStep(*this, step, decided);
     return;
   }

@@ -11,13 +11,15 @@ namespace {
 
 // How far an output stream has got, in seconds. Encoded video counts its
 // emitted frames; everything else the end of its last written packet. Copied
-// video is deliberately on the packet clock too: its SyncOpts counts packets,
-// which for a variable frame rate (RealVideo's timestamps) says nothing about
-// time, and the loop would pick the wrong file to read next.
-double OutputTime(const TOutputStreamRec& ost) {
+// video is deliberately on the packet clock too: counting its packets says
+// nothing about time for a variable frame rate (RealVideo's timestamps), and
+// the loop would pick the wrong file to read next. Copied packets keep the
+// input's times, so an output's -ss start is taken off theirs.
+double OutputTime(const TOutputStreamRec& ost, int64_t startTime) {
   if (ost.Codec->codec_type == AVMEDIA_TYPE_VIDEO && ost.EncodingNeeded)
     return static_cast<double>(ost.SyncOpts) * av_q2d(ost.Codec->time_base);
-  return static_cast<double>(ost.CurrentPts) * av_q2d(ost.Stream->time_base);
+  const double end = static_cast<double>(ost.CurrentPts) * av_q2d(ost.Stream->time_base);
+  return ost.EncodingNeeded ? end : end - static_cast<double>(startTime) / 1000000.0;
 }
 
 int FrameLimitIndex(AVMediaType type) {
@@ -42,12 +44,13 @@ int TCustomFFmpeg::ChooseNextFile(TTranscodeRun& run, double& optsMin) {
   for (auto& ost : run.OutputStreams) {
     if (ost->FrameNumber >= MaxFrames[FrameLimitIndex(ost->Codec->codec_type)]) return -1;
     const TInputStreamRec& ist = *run.InputStreams[ost->SourceIndex];
-    // A stream read past -t feeds no output any more: choosing its file again
-    // would only read and decode the rest of the input for nothing (an output
-    // just short of the limit would never reach it). When every stream is
-    // past, no file is chosen and the loop ends.
-    if (PastRecordingTime(ist)) continue;
-    const double opts = OutputTime(*ost);
+    // A stream past -t, on its output's clock or read past it, takes nothing
+    // more: choosing its file again would only read and decode the rest of
+    // the input for nothing (an output just short of the limit would never
+    // reach it). When every stream is past, no file is chosen and the loop
+    // ends.
+    const double opts = OutputTime(*ost, StartTime);
+    if (PastRecordingTime(ist) || opts >= static_cast<double>(RecordingTime) / 1000000.0) continue;
     const double ipts = static_cast<double>(ist.Pts);
     if (!run.Files[ist.FileIndex].EndOfInput) {
       if (ipts < iptsMin) {

@@ -59,6 +59,10 @@ struct TOutputStreamRec {
   int32_t EncodingNeeded = 0;
   int32_t FrameNumber = 0;
   TInputStreamRec* SyncStream = nullptr;
+  // The stream's output clock. Video: the time of the next frame in the
+  // encoder's time base, moved only by FramesToEmit and EmitFrames. Audio:
+  // the first sample not yet encoded, in samples, moved only by
+  // SynchroniseAudio (to follow the input) and EncodeAudioSamples.
   int64_t SyncOpts = 0;
   // Video.
   int32_t VideoResample = 0;
@@ -71,6 +75,7 @@ struct TOutputStreamRec {
   int32_t VideoPad = 0;
   int32_t PadTopBand = 0, PadBottomBand = 0, PadLeftBand = 0, PadRightBand = 0;
   engine::FramePtr EncodeFrame;  // a reference to a decoded picture sent unchanged
+  engine::FramePtr LastFrame;    // the frame sent last, for filling a gap after it
   // Audio.
   int32_t AudioResample = 0;
   engine::SwrPtr Resampler;
@@ -79,7 +84,7 @@ struct TOutputStreamRec {
   engine::SwrPtr ToEncoderFormat;
   engine::FramePtr AudioFrame;
   int AudioFrameCapacity = 0;
-  int64_t NextAudioPts = INT64_MIN;  // the first sample after the last encoded frame
+  bool AudioStarted = false;         // samples were taken in
   // Subtitles: the DVB packet that clears the screen, not yet written.
   engine::PacketPtr PendingClear;
   // Two-pass statistics being written.

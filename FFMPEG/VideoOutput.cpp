@@ -20,32 +20,45 @@ bool AllocFrame(engine::FramePtr& frame, AVPixelFormat format, int width, int he
 
 }  // namespace
 
-// How many times the picture goes out. Where the frame time follows the input
-// timestamps (-vsync 2, or no synchronisation), it never goes back to a time
-// already used: encoders and muxers refuse a repeated timestamp, which a
-// source faster than the output rate would otherwise give.
+// How many times the picture goes out. A video stream's clock (SyncOpts: the
+// time of its next frame, in the encoder's time base) moves in two places
+// only: here, where a picture that keeps its own time (-vsync 0 or 2, or no
+// synchronisation) takes it, and in EmitFrames, one tick per frame written.
+// With synchronisation a picture goes to the frame nearest its time, the
+// frames before it repeating the previous picture (OutputVideoFrame), or is
+// dropped when it comes more than 1.1 frames late. Without, a picture whose
+// time would repeat or go back to a used one is dropped: encoders refuse a
+// repeated timestamp, and moving it on would move every later picture with
+// it. No frame goes out at or past -t.
 int TCustomFFmpeg::FramesToEmit(TOutputStreamRec& ost) {
   const double tb = av_q2d(ost.Codec->time_base);
   const double syncTime = static_cast<double>(ost.SyncStream->Pts - StartTime) / 1000000.0;
-  const int64_t inputTime = std::llrint(syncTime / tb);
+  const bool synchronised = VideoSyncMethod == 1 || (VideoSyncMethod < 0 && tb > 0.001);
   int nb = 1;
-  if (VideoSyncMethod > 0 || (VideoSyncMethod < 0 && tb > 0.001)) {
+  if (synchronised) {
     const double vdelta = syncTime / tb - static_cast<double>(ost.SyncOpts);
-    if (vdelta < -1.1 || (VideoSyncMethod == 2 && inputTime < ost.SyncOpts))
+    if (vdelta < -1.1)
       nb = 0;
-    else if (VideoSyncMethod == 2)
-      ost.SyncOpts = inputTime;
-    else if (vdelta > 1.1)
-      nb = static_cast<int>(std::lrint(vdelta));
-    if (nb == 0) {
-      ++NbFramesDrop;
-      if (Verbose > 2) Log(1, "*** drop!");
-    } else if (nb > 1) {
-      NbFramesDup += nb;
-      if (Verbose > 2) LogF(1, "*** %d dup!", nb - 1);
-    }
+    else if (vdelta > 0.5)
+      nb = static_cast<int>(std::lrint(vdelta)) + 1;
   } else {
-    ost.SyncOpts = std::max(ost.SyncOpts, inputTime);
+    const int64_t inputTime = std::llrint(syncTime / tb);
+    if (inputTime < ost.SyncOpts)
+      nb = 0;
+    else
+      ost.SyncOpts = inputTime;
+  }
+  if (nb == 0) {
+    ++NbFramesDrop;
+    if (Verbose > 2) Log(1, "*** drop!");
+  } else if (nb > 1) {
+    NbFramesDup += nb;
+    if (Verbose > 2) LogF(1, "*** %d dup!", nb - 1);
+  }
+  if (RecordingTime != INT64_MAX) {
+    const double end = static_cast<double>(RecordingTime) / 1000000.0 / tb;
+    const int64_t left = static_cast<int64_t>(std::ceil(end - 1e-6)) - ost.SyncOpts;
+    nb = static_cast<int>(std::clamp<int64_t>(left, 0, nb));
   }
   return std::min(nb, MaxFrames[0] - ost.FrameNumber);
 }
@@ -135,12 +148,34 @@ AVFrame* TCustomFFmpeg::PictureToEncode(TOutputStreamRec& ost, AVFrame* picture)
   return target;
 }
 
+// Sends the frame `count` times, each at the stream's next frame time.
+void TCustomFFmpeg::EmitFrames(TOutputStreamRec& ost, AVFrame* out, int count, int& frameSize) {
+  for (int i = 0; i < count; ++i) {
+    PausePoint();
+    if (StopRequested) return;
+    out->pts = ost.SyncOpts;
+    const int bytes = EncodeAndWrite(ost, out);
+    if (bytes > 0) frameSize = bytes;
+    ++ost.SyncOpts;
+    ++ost.FrameNumber;
+  }
+}
+
+// A gap before the picture (it comes more than a frame after the last one) is
+// filled with the picture shown until now, so that the new one appears at its
+// own time; only the first picture of a stream fills the gap before itself.
 void TCustomFFmpeg::OutputVideoFrame(TTranscodeRun& run, TOutputStreamRec& ost,
                                      TInputStreamRec& ist, AVFrame* picture, int& frameSize) {
   (void)run;
   frameSize = 0;
   const int nb = FramesToEmit(ost);
   if (nb <= 0) return;
+  int fresh = nb;
+  if (nb > 1 && ost.LastFrame) {
+    EmitFrames(ost, ost.LastFrame.get(), nb - 1, frameSize);
+    fresh = 1;
+  }
+  if (ost.LastFrame) ml::av_frame_unref(ost.LastFrame.get());
   AVFrame* out = PictureToEncode(ost, picture);
   if (!out) return;
   const bool interlacedCoding = CodecOptionContexts[0] &&
@@ -151,14 +186,9 @@ void TCustomFFmpeg::OutputVideoFrame(TTranscodeRun& run, TOutputStreamRec& ost,
     out->top_field_first = TopFieldFirst == -1 ? picture->top_field_first : TopFieldFirst;
   out->quality = SameQuality ? ist.Quality : static_cast<int>(std::lrint(ost.Slot->Quality));
   out->pict_type = MeThreshold == 0 ? AV_PICTURE_TYPE_NONE : picture->pict_type;
-  for (int i = 0; i < nb; ++i) {
-    PausePoint();
-    if (StopRequested) break;
-    out->pts = ost.SyncOpts;
-    const int bytes = EncodeAndWrite(ost, out);
-    if (bytes > 0) frameSize = bytes;
-    ++ost.SyncOpts;
-    ++ost.FrameNumber;
-  }
+  EmitFrames(ost, out, fresh, frameSize);
+  if (!ost.LastFrame) ost.LastFrame.reset(ml::av_frame_alloc());
+  if (!ost.LastFrame || ml::av_frame_ref(ost.LastFrame.get(), out) < 0)
+    throw FFMpegException("Video encoding failed");
   if (out == ost.EncodeFrame.get()) ml::av_frame_unref(out);
 }

@@ -5,10 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -16,6 +13,7 @@
 
 #include "BatchRules.h"
 #include "Catalogue.h"
+#include "CatalogueRun.h"
 #include "EncoderCaps.h"
 #include "FileOutputOptions.h"
 #include "MediaConverter.h"
@@ -125,47 +123,6 @@ void PrintTo(const Expected& expected, std::ostream* out) {
   *out << name;
 }
 
-// Waits for the end of a one-task batch and keeps the task's result.
-class BatchEnd {
- public:
-  void Attach(TCustomMediaConverter& converter) {
-    converter.OnTerminate = [this](int index, bool, bool exception, const std::string& message) {
-      std::lock_guard<std::mutex> guard(lock_);
-      if (index >= 0) {
-        failed_ = exception;
-        message_ = message;
-      } else {
-        ended_ = true;
-      }
-      changed_.notify_all();
-    };
-    converter.OnLog = [this](int, TLogLevel level, const std::string& line) {
-      std::lock_guard<std::mutex> guard(lock_);
-      if (level <= llError) errors_ += line + "\n";
-    };
-  }
-  bool Wait() {
-    std::unique_lock<std::mutex> guard(lock_);
-    return changed_.wait_for(guard, std::chrono::seconds(240), [this] { return ended_; });
-  }
-  bool Failed() {
-    std::lock_guard<std::mutex> guard(lock_);
-    return failed_;
-  }
-  std::string Report() {
-    std::lock_guard<std::mutex> guard(lock_);
-    return message_ + "\n" + errors_;
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable changed_;
-  bool ended_ = false;
-  bool failed_ = false;
-  std::string message_;
-  std::string errors_;
-};
-
 class CatalogueConversion : public ::testing::TestWithParam<Expected> {
  protected:
   void SetUp() override {
@@ -177,15 +134,6 @@ class CatalogueConversion : public ::testing::TestWithParam<Expected> {
   void TearDown() override {
     converter.ClearTasks();
     converter.UnassignEvents();
-  }
-
-  // The entry's default choices, as the window shows them after accepting it.
-  TSettingLists ListsFor(std::string_view entry) {
-    TSettingLists lists;
-    FillOutputFormatCombo(lists);
-    EXPECT_TRUE(lists.ComboOutputFormat.SelectText(entry)) << entry;
-    EXPECT_TRUE(SelectOutputFormat(lists)) << entry;
-    return lists;
   }
 
   // The batch driver's per-file steps for the source; the output's path.
@@ -222,7 +170,7 @@ class CatalogueConversion : public ::testing::TestWithParam<Expected> {
   std::string source;
   testsupport::TempDir dir;
   TMediaConverter converter;
-  BatchEnd batch;
+  e2etest::BatchEnd batch;
 };
 
 void ExpectAboutTenSeconds(const fixtures::StreamFacts& stream) {
@@ -246,7 +194,7 @@ void PrintResult(const Expected& expected, const fixtures::MediaFacts& facts) {
 
 TEST_P(CatalogueConversion, ConvertsWithItsDefaultChoices) {
   const Expected& expected = GetParam();
-  const TSettingLists lists = ListsFor(expected.Entry);
+  const TSettingLists lists = e2etest::ListsFor(expected.Entry);
   const std::string output = Convert(lists);
   ASSERT_FALSE(HasFailure());
   ASSERT_FALSE(batch.Failed()) << batch.Report();

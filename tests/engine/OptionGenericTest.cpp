@@ -129,10 +129,20 @@ TEST_F(GenericOptions, RememberedOptionsCopyInOrderWithTheirMask) {
   engine.CopyRememberedOptions(muxer.get(), engine.FormatOptionContext.get(),
                                AV_OPT_FLAG_ENCODING_PARAM);
   EXPECT_EQ(muxer->packet_size, 2324u);
+  engine::CodecContextPtr video(ml::avcodec_alloc_context3(nullptr));
+  engine.CopyRememberedOptions(video.get(), Kind(0),
+                               AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
+  EXPECT_EQ(video->bit_rate, 2000);
+  // -b is the video bit rate: the audio encoder keeps its own.
   engine::CodecContextPtr audio(ml::avcodec_alloc_context3(nullptr));
+  const int64_t audioRate = audio->bit_rate;
   engine.CopyRememberedOptions(audio.get(), Kind(1),
                                AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
-  EXPECT_EQ(audio->bit_rate, 2000);
+  EXPECT_EQ(audio->bit_rate, audioRate);
+  engine.ParseOption("ab", "24000");
+  engine.CopyRememberedOptions(audio.get(), Kind(1),
+                               AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
+  EXPECT_EQ(audio->bit_rate, 24000);
   engine.CopyRememberedOptions(nullptr, Kind(1), 0);
 }
 

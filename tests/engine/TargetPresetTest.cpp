@@ -180,7 +180,7 @@ TEST_F(Targets, DvKinds) {
     AVPixelFormat pixFmt;
     AVRational rate;
   } cases[] = {
-      {"film-dv", 720, 480, AV_PIX_FMT_YUV411P, {24000, 1001}},
+      {"film-dv", 720, 480, AV_PIX_FMT_YUV411P, {30000, 1001}},  // DV has no film rate
       {"ntsc-dv", 720, 480, AV_PIX_FMT_YUV411P, {30000, 1001}},
       {"pal-dv", 720, 576, AV_PIX_FMT_YUV420P, {25, 1}},
       {"pal-dv50", 720, 576, AV_PIX_FMT_YUV422P, {25, 1}},

@@ -108,7 +108,7 @@ TEST_F(VideoPath, EachSyncSettingEmitsAsItSays) {
   } cases[] = {
       {"-1", "60", 120, 2, 2.0, true, false},  // automatic: the rate is filled up
       {"0", "60", 50, 0, 2.0, false, false},   // off: every picture once, at its own time
-      {"0", "15", 50, 0, 50 / 15.0, false, false},  // off: at the next free time at least
+      {"0", "15", 30, 1, 2.0, false, true},    // off: a picture whose time is taken is dropped
       {"2", "60", 50, 0, 2.0, false, false},   // timestamps: never duplicated
       {"2", "15", 30, 1, 2.0, false, true},    // timestamps: a picture whose time is taken is dropped
   };

@@ -1,0 +1,15 @@
+// What a muxer keeps of a stream's timing.
+#pragma once
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace engine {
+
+// True for muxers that keep no start time and no gaps of an audio stream:
+// its samples are played one after another from the file's start (AVI, WAV
+// and the raw streams), so late audio has to be written as silence.
+bool KeepsNoAudioGaps(const AVOutputFormat* format);
+
+}  // namespace engine

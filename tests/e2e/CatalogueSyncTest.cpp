@@ -1,0 +1,137 @@
+// Every catalogue entry with its default choices keeps the sound with the
+// picture: a flash/beep clip with RealVideo's uneven frame times goes the
+// window's way (BuildFileOutputOptions, the component), and each beep of the
+// output lies from its flash as in the source; audio entries keep each beep
+// at its own second.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+#include "BatchRules.h"
+#include "Catalogue.h"
+#include "CatalogueRun.h"
+#include "EncoderCaps.h"
+#include "FileOutputOptions.h"
+#include "MediaConverter.h"
+#include "SyncFixture.h"
+#include "SyncMeasure.h"
+#include "TestSupport.h"
+
+using namespace presets;
+
+namespace {
+
+constexpr int kVolumePosition = 5;  // the track bar's default, 100%
+
+struct Entry {
+  std::string_view name;
+};
+
+void PrintTo(const Entry& entry, std::ostream* out) {
+  std::string name;
+  bool gap = false;
+  for (char c : entry.name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) {
+      gap = true;
+      continue;
+    }
+    if (gap && !name.empty()) name += '_';
+    gap = false;
+    name += c;
+  }
+  *out << name;
+}
+
+std::vector<Entry> Entries() {
+  std::vector<Entry> entries;
+  for (const TheAVCodec& entry : OutputFormatCatalogue()) entries.push_back({entry.DisplayName});
+  return entries;
+}
+
+class CatalogueSync : public ::testing::TestWithParam<Entry> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(converter.LoadLibraries("", true)) << converter.LastError();
+    batch.Attach(converter);
+    fixtures::SyncClipSpec spec;
+    spec.path = dir.File("clip.mkv");
+    spec.format = "matroska";
+    spec.videoCodec = "mpeg4";
+    spec.irregular = true;
+    std::string error;
+    ASSERT_TRUE(fixtures::MakeSyncClip(spec, &error)) << error;
+    source = spec.path;
+  }
+  void TearDown() override {
+    converter.ClearTasks();
+    converter.UnassignEvents();
+  }
+
+  std::string Convert(const TSettingLists& lists) {
+    EXPECT_TRUE(converter.Probe.LoadFile(source)) << converter.Probe.LastError();
+    TVideoStreamInfo info;
+    converter.Probe.GetVideoStreamInfo(info);
+    converter.Probe.Unload();
+    TInputOptions input;
+    InitInputOptions(input);
+    input.FileName = source;
+    const int index = converter.AddInputFile(source, &input);
+    EXPECT_GE(index, 0) << converter.LastError();
+    if (index < 0) return {};
+    TSourceFacts facts{VideoSizeText(info.Width, info.Height), info.Width, info.Height,
+                       info.DisplayAspect};
+    if (info.FrameRateDen > 0) facts.FrameRate = double(info.FrameRateNum) / info.FrameRateDen;
+    TOutputOptions options;
+    BuildFileOutputOptions(lists, 0, VolumeStep(kVolumePosition).Value, facts,
+                           component::QueryEncoderCaps, options);
+    const std::string output = OutputFileName(dir.Path(), source, lists.OutputExtension, true);
+    EXPECT_TRUE(converter.SetOutputFile(index, output, &options)) << converter.LastError();
+    converter.StartConvert(1);
+    EXPECT_TRUE(batch.Wait()) << "the conversion did not end";
+    return output;
+  }
+
+  testsupport::TempDir dir;
+  std::string source;
+  TMediaConverter converter;
+  e2etest::BatchEnd batch;
+};
+
+TEST_P(CatalogueSync, BeepsStayWithTheirFlashes) {
+  const fixtures::SyncEvents own = fixtures::MeasureSync(source);
+  ASSERT_TRUE(own.ok) << own.error;
+  const std::string output = Convert(e2etest::ListsFor(GetParam().name));
+  ASSERT_FALSE(HasFailure());
+  ASSERT_FALSE(batch.Failed()) << batch.Report();
+  const fixtures::SyncEvents out = fixtures::MeasureSync(output);
+  ASSERT_TRUE(out.ok) << out.error;
+  std::string offsets;
+  for (double o : out.Offsets()) offsets += std::to_string(std::lround(o * 1000)) + " ";
+  std::printf("sync | %s | offsets (ms): %s| video %.3f-%.3f | audio %.3f-%.3f\n",
+              std::string(GetParam().name).c_str(), offsets.c_str(), out.videoStart, out.videoEnd,
+              out.audioStart, out.audioEnd);
+  ASSERT_FALSE(out.beeps.empty());
+  if (out.flashes.empty()) {
+    // An audio entry: every beep at its own second on the file's clock, one
+    // audio frame allowed (the first one is cut when the sound starts late).
+    for (double beep : out.beeps) {
+      if (beep > out.audioStart + 0.001) {
+        EXPECT_NEAR(beep, std::round(beep), 0.05) << beep;
+      }
+    }
+    return;
+  }
+  const double frame = out.frameDuration > 0 ? out.frameDuration : 1.0 / 15;
+  const double tolerance = frame < 0.0401 ? 0.040 : frame + 0.002;
+  ASSERT_FALSE(own.Offsets().empty());
+  EXPECT_EQ(out.Offsets().size(), own.Offsets().size());
+  EXPECT_NEAR(out.WorstOffset(own.Offsets().front()), own.Offsets().front(), tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEntry, CatalogueSync, ::testing::ValuesIn(Entries()));
+
+}  // namespace

@@ -1,0 +1,134 @@
+// Settings that used to reach the wrong stream or the wrong clock: bit rates
+// set for one kind of stream only, a padded packed-RGB picture, film into DV,
+// and a cut that starts after an -itsoffset gap.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "EngineRunner.h"
+#include "FFmpeg.h"
+#include "FixtureMaker.h"
+#include "MediaInspect.h"
+#include "MediaLib.h"
+#include "TestSupport.h"
+
+namespace {
+
+using enginetest::Options;
+using enginetest::Outcome;
+
+fixtures::FixtureSpec SmallClip(double seconds) {
+  fixtures::FixtureSpec spec;
+  spec.videoCodec = "mpeg4";
+  spec.width = 160;
+  spec.height = 120;
+  spec.seconds = seconds;
+  return spec;
+}
+
+// Bits per second of the first audio stream: its packet bytes over its length.
+double AudioBitrate(const std::string& path) {
+  AVFormatContext* fc = nullptr;
+  if (ml::avformat_open_input(&fc, path.c_str(), nullptr, nullptr) < 0) return -1;
+  int64_t bytes = 0;
+  double first = -1, last = 0;
+  AVPacket* pkt = ml::av_packet_alloc();
+  while (ml::av_read_frame(fc, pkt) >= 0) {
+    const AVStream* st = fc->streams[pkt->stream_index];
+    if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && pkt->pts != AV_NOPTS_VALUE) {
+      bytes += pkt->size;
+      const double t = pkt->pts * av_q2d(st->time_base);
+      if (first < 0) first = t;
+      last = t + pkt->duration * av_q2d(st->time_base);
+    }
+    ml::av_packet_unref(pkt);
+  }
+  ml::av_packet_free(&pkt);
+  ml::avformat_close_input(&fc);
+  return last > first ? static_cast<double>(bytes) * 8 / (last - first) : -1;
+}
+
+class ClockFixes : public enginetest::EngineTest {};
+
+TEST_F(ClockFixes, VideoBitratesLeaveTheAudioRateAlone) {
+  const std::string input = Clip("in.mkv", SmallClip(2));
+  struct Case {
+    Options options;
+    double audio;  // bits per second
+  } cases[] = {
+      {{{"vb", "300000"}, {"ab", "64000"}}, 64000},
+      {{{"ab", "32000"}, {"b", "48000"}}, 32000},
+      {{{"b", "600000"}, {"ab", "96000"}}, 96000},
+  };
+  for (const Case& c : cases) {
+    Options options = {{"vcodec", "mpeg4"}, {"acodec", "libmp3lame"}, {"ar", "44100"}};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    const std::string output = dir.File("rates.avi");
+    const Outcome run = enginetest::Convert(input, options, output);
+    ASSERT_TRUE(run.finished) << run.message;
+    EXPECT_NEAR(AudioBitrate(output), c.audio, c.audio * 0.05) << c.options.front().first;
+  }
+}
+
+TEST_F(ClockFixes, PackedRgbPicturesArePadded) {
+  const std::string input = Clip("in.mkv", SmallClip(1));
+  for (const char* format : {"rgb24", "bgr24"}) {
+    const std::string output = dir.File(std::string(format) + ".avi");
+    const Outcome run = enginetest::Convert(
+        input, {{"vcodec", "rawvideo"}, {"pix_fmt", format}, {"padtop", "16"}, {"an", ""}}, output);
+    ASSERT_TRUE(run.finished) << run.message;
+    EXPECT_FALSE(run.Logged("error padding picture"));
+    int pictures = 0, wrong = 0;
+    fixtures::DecodeFrames(output, "video", [&](const AVFrame* f) {
+      ++pictures;
+      EXPECT_EQ(f->height, 136);
+      for (int y = 0; y < f->height; ++y) {
+        const uint8_t* row = f->data[0] + y * f->linesize[0];
+        int sum = 0;
+        for (int x = 0; x < f->width * 3; ++x) sum += row[x];
+        const bool black = sum == 0;
+        if (black != (y < 16)) ++wrong;
+      }
+    });
+    EXPECT_GT(pictures, 20) << format;
+    EXPECT_EQ(wrong, 0) << format << ": rows that are padded but should not be, or the reverse";
+  }
+}
+
+TEST_F(ClockFixes, FilmIntoDvKeepsItsLength) {
+  fixtures::FixtureSpec spec = SmallClip(2);
+  spec.fpsNum = 24000;
+  spec.fpsDen = 1001;
+  const std::string input = Clip("film.mkv", spec);
+  const std::string output = dir.File("film.dv");
+  const Outcome run = enginetest::Convert(input, {{"target", "film-dv"}}, output);
+  ASSERT_TRUE(run.finished) << run.message;
+  const fixtures::MediaFacts facts = fixtures::Inspect(output);
+  ASSERT_TRUE(facts.ok) << facts.error;
+  const fixtures::StreamFacts* video = facts.First("video");
+  const fixtures::StreamFacts* audio = facts.First("audio");
+  ASSERT_NE(video, nullptr);
+  ASSERT_NE(audio, nullptr);
+  EXPECT_EQ(video->frameRateNum, 30000);
+  EXPECT_EQ(video->frameRateDen, 1001);
+  EXPECT_NEAR(video->Duration(), 2.0, 0.1);
+  EXPECT_NEAR(audio->Duration(), 2.0, 0.1);
+}
+
+// -itsoffset 3 puts the source 3 s into the output; -t 2 keeps the first 2 s
+// of the output, which the first picture fills.
+TEST_F(ClockFixes, CutBeforeAnOffsetSourceKeepsTheFilledPicture) {
+  const std::string input = Clip("in.mkv", SmallClip(2));
+  const std::string output = dir.File("offset.mp4");
+  const Outcome run = enginetest::Convert({{"itsoffset", "3"}}, input,
+                                          {{"t", "2"}, {"vcodec", "mpeg4"}, {"an", ""}}, output);
+  ASSERT_TRUE(run.finished) << run.message;
+  const fixtures::MediaFacts facts = fixtures::Inspect(output);
+  ASSERT_TRUE(facts.ok) << facts.error;
+  ASSERT_NE(facts.First("video"), nullptr);
+  EXPECT_NEAR(facts.First("video")->Duration(), 2.0, 0.05);
+}
+
+}  // namespace
