@@ -142,7 +142,8 @@ void TCustomFFmpeg::NewVideoStream(AVFormatContext* oc) {
     AVRational rate = FrameRate.num ? FrameRate : AVRational{25, 1};
     CopyRememberedOptions(codec, options, AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
     if (encoder && encoder->supported_framerates)
-      rate = engine::NearestSupportedRate(encoder->supported_framerates, rate);
+      rate = engine::NearestSupportedRate(encoder->supported_framerates, rate,
+                                          engine::UsableFrameRates(codec));
     codec->time_base = AVRational{rate.den, rate.num};
     codec->framerate = rate;
     codec->width = FrameWidth + FramePadLeft + FramePadRight;

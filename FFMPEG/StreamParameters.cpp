@@ -6,10 +6,10 @@
 
 namespace engine {
 
-AVRational NearestSupportedRate(const AVRational* list, AVRational wanted) {
+AVRational NearestSupportedRate(const AVRational* list, AVRational wanted, int usable) {
   AVRational best = list[0];
   AVRational bestError = {2147483647, 1};
-  for (const AVRational* r = list; r->den != 0; ++r) {
+  for (const AVRational* r = list; r->den != 0 && r - list < usable; ++r) {
     AVRational error;
     ml::av_reduce(&error.num, &error.den,
                   static_cast<int64_t>(wanted.num) * r->den -
@@ -22,6 +22,12 @@ AVRational NearestSupportedRate(const AVRational* list, AVRational wanted) {
     }
   }
   return best;
+}
+
+int UsableFrameRates(const AVCodecContext* codec) {
+  constexpr int kStandardMpegRates = 8;
+  const bool mpeg = codec->codec_id == AV_CODEC_ID_MPEG1VIDEO || codec->codec_id == AV_CODEC_ID_MPEG2VIDEO;
+  return mpeg && codec->strict_std_compliance > FF_COMPLIANCE_UNOFFICIAL ? kStandardMpegRates : 1 << 30;
 }
 
 // The denominator is a power of two chosen from the value's magnitude; its

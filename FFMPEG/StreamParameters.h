@@ -5,9 +5,14 @@
 
 namespace engine {
 
-// The entry of a {0,0}-terminated rate list nearest to `wanted`; ties keep
-// the earlier entry.
-AVRational NearestSupportedRate(const AVRational* list, AVRational wanted);
+// The entry of a {0,0}-terminated rate list nearest to `wanted`, among its
+// first `usable` entries; ties keep the earlier entry.
+AVRational NearestSupportedRate(const AVRational* list, AVRational wanted, int usable = 1 << 30);
+
+// How many entries of the encoder's frame-rate list it really opens with at
+// the context's strictness: MPEG-1/2 list five unofficial rates (15, 12, 10,
+// 5 fps) after the eight standard ones, and refuse them above "unofficial".
+int UsableFrameRates(const AVCodecContext* codec);
 
 // The sample aspect that gives `frameAspect` at this picture size, reduced to
 // terms of at most 255.

@@ -132,16 +132,27 @@ TEST(StreamParameters, SampleAspectFromTheFrameAspect) {
   }
 }
 
+// MPEG-1's list ends with rates (15, 12, 10, 5 fps) that its encoder opens
+// only with "-strict unofficial"; below that the nearest standard rate is used.
 TEST_F(OutputFile, EncoderRateListDecidesTheTimeBase) {
   const std::string input = Fixture("clip.rm", "rv20", "");
-  for (auto [rate, expected] : {std::pair<const char*, AVRational>{"30000/1001", {1001, 30000}},
-                                {"26", {1, 25}}}) {
+  const struct {
+    const char* rate;
+    const char* strict;
+    AVRational timeBase;
+  } cases[] = {{"30000/1001", "", {1001, 30000}},
+               {"26", "", {1, 25}},
+               {"15", "", {1001, 24000}},
+               {"12", "", {1001, 24000}},
+               {"15", "unofficial", {1, 15}}};
+  for (const auto& c : cases) {
     TCustomFFmpeg e;
-    ASSERT_TRUE(Create(e, input, {{"vcodec", "mpeg1video"}, {"r", rate}}, dir.File("out.mpg")))
-        << e.LastError;
+    enginetest::Options options{{"vcodec", "mpeg1video"}, {"r", c.rate}};
+    if (*c.strict) options.emplace_back("strict", c.strict);
+    ASSERT_TRUE(Create(e, input, options, dir.File("out.mpg"))) << e.LastError;
     const AVRational tb = StreamCodec(e, 0)->time_base;
-    EXPECT_EQ(tb.num, expected.num) << rate;
-    EXPECT_EQ(tb.den, expected.den) << rate;
+    EXPECT_EQ(tb.num, c.timeBase.num) << c.rate << " " << c.strict;
+    EXPECT_EQ(tb.den, c.timeBase.den) << c.rate << " " << c.strict;
   }
 }
 
