@@ -42,13 +42,14 @@ bool ChooseFiles(const TConvertRequest& request, std::vector<TInputFile>& files,
                  bool& foldersSkipped, std::string& error) {
   TShard shard;
   const TEnvironment environment = [](const char* name) { return std::getenv(name); };
-  if (!request.Shard.empty() && !ParseShard(request.Shard, environment, shard, error))
-    return false;
+  if (!request.Shard.empty() && !ParseShard(request.Shard, environment, shard, error)) return false;
   std::vector<std::string> folders;
   if (!CollectInputs(request.Inputs, request.Recursive, files, error, &folders)) return false;
   for (const std::string& folder : folders)
-    std::fprintf(stderr, "reelshift-cli convert: %s is a folder; -r converts the RealMedia files "
-                 "inside it; skipped\n", folder.c_str());
+    std::fprintf(stderr,
+                 "reelshift-cli convert: %s is a folder; -r converts the RealMedia files "
+                 "inside it; skipped\n",
+                 folder.c_str());
   foldersSkipped = !folders.empty();
   if (files.empty()) {
     error = "no RealMedia files to convert";

@@ -243,8 +243,8 @@ bool TConvertBatch::SkipComplete(int file, const std::string& output, double sou
 }
 
 void TConvertBatch::WriteReport(int file, const std::string& output, const std::string& status,
-                                const std::string& message, double sourceSeconds,
-                                double seconds, int64_t frames) {
+                                const std::string& message, double sourceSeconds, double seconds,
+                                int64_t frames) {
   if (!report_) return;
   TReportLine line;
   std::error_code noPath;

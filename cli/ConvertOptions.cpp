@@ -129,10 +129,8 @@ constexpr TOptionSpec kOptions[] = {
     {0, "volume", true, SetVolume},          {0, "aspect", true, SetAspect},
     {0, "letterbox", false, SetLetterBox},   {'j', "jobs", true, SetJobs},
     {'r', "recursive", false, SetRecursive}, {0, "log", true, SetLogFile},
-    {'h', "help", false, SetHelp},
-    {0, "skip-existing", false, SetSkipExisting},
-    {0, "report", true, SetReportFile},
-    {0, "shard", true, SetShard},
+    {'h', "help", false, SetHelp},           {0, "skip-existing", false, SetSkipExisting},
+    {0, "report", true, SetReportFile},      {0, "shard", true, SetShard},
 };
 
 const TOptionSpec* FindLong(std::string_view name) {

@@ -117,8 +117,8 @@ class TFlatReader {
   bool Escape(std::string& out) {
     if (at_ >= text_.size()) return false;
     const char c = text_[at_++];
-    static const std::map<char, char> kSimple = {{'"', '"'}, {'\\', '\\'}, {'/', '/'},
-                                                 {'b', '\b'}, {'f', '\f'}, {'n', '\n'},
+    static const std::map<char, char> kSimple = {{'"', '"'},  {'\\', '\\'}, {'/', '/'},
+                                                 {'b', '\b'}, {'f', '\f'},  {'n', '\n'},
                                                  {'r', '\r'}, {'t', '\t'}};
     if (const auto simple = kSimple.find(c); simple != kSimple.end()) {
       out += simple->second;

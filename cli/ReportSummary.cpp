@@ -66,8 +66,8 @@ std::string SummaryReport(const std::vector<TReportLine>& files) {
     counts.erase(status);
   }
   for (const auto& [status, count] : counts) text += status + ": " + std::to_string(count) + "\n";
-  text += "hours converted: " + Decimal(converted / 3600, 3) + " (" + Decimal(converted, 1) +
-          " s)\n";
+  text +=
+      "hours converted: " + Decimal(converted / 3600, 3) + " (" + Decimal(converted, 1) + " s)\n";
   bool heading = false;
   for (const TReportLine& file : files) {
     if (file.Status != "failed") continue;

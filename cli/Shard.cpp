@@ -46,8 +46,8 @@ bool SlurmShard(const TEnvironment& environment, TShard& shard, std::string& err
   }
   const long index = id < low ? 0 : (id - low) / step + 1;
   if (count < 1 || index < 1 || index > count || count > 1000000) {
-    error = "--shard auto: task " + std::to_string(id) + " is not one of " +
-            std::to_string(count) + " tasks of the array";
+    error = "--shard auto: task " + std::to_string(id) + " is not one of " + std::to_string(count) +
+            " tasks of the array";
     return false;
   }
   shard = {static_cast<int>(index), static_cast<int>(count)};
@@ -68,8 +68,8 @@ bool ParseShard(const std::string& text, const TEnvironment& environment, TShard
   const size_t slash = text.find('/');
   long index = 0, count = 0;
   if (slash != std::string::npos && ParseCount(text.substr(0, slash), index) &&
-      ParseCount(text.substr(slash + 1), count) && count >= 1 && count <= 1000000 &&
-      index >= 1 && index <= count) {
+      ParseCount(text.substr(slash + 1), count) && count >= 1 && count <= 1000000 && index >= 1 &&
+      index <= count) {
     shard = {static_cast<int>(index), static_cast<int>(count)};
     return true;
   }

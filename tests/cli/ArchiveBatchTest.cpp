@@ -101,8 +101,8 @@ TEST(ArchiveBatch, AFolderWithoutRecursionIsSkippedAndTheOthersConvert) {
   const std::string b = MakeClip(in.File("b.rmvb"), 0.5);
   const TCliRun run = RunCli({"convert", "-o", out.Path(), a, in.File("dir.rmvb"), b});
   EXPECT_EQ(run.Status, 1) << Show(run);
-  EXPECT_TRUE(Contains(run.Err, in.File("dir.rmvb") +
-                                    " is a folder; -r converts the RealMedia files inside it"))
+  EXPECT_TRUE(Contains(
+      run.Err, in.File("dir.rmvb") + " is a folder; -r converts the RealMedia files inside it"))
       << Show(run);
   EXPECT_TRUE(Contains(run.Out, "2 done, 0 failed, 0 aborted")) << "the summary goes to stdout";
   EXPECT_FALSE(Contains(run.Err, "done,"));
@@ -198,9 +198,8 @@ TEST(ArchiveBatch, AKilledBatchRunAgainWithSkipExistingFinishesWhatIsMissing) {
   std::printf("killed with %d of 10 outputs finished and %zu part files left\n", finals,
               afterKill.size() - finals);
 
-  const TCliRun again = RunCli(With({"convert", "-j", "2", "--report", report, "--skip-existing",
-                                     "-o", out.Path()},
-                                    files));
+  const TCliRun again = RunCli(
+      With({"convert", "-j", "2", "--report", report, "--skip-existing", "-o", out.Path()}, files));
   ASSERT_EQ(again.Status, 0) << Show(again);
   EXPECT_EQ(Count(again.Out, "Skip: "), finals) << again.Out;
   std::set<std::string> expected;

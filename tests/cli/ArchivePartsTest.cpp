@@ -29,14 +29,13 @@ cli::TReportLine Line(const std::string& source, const std::string& status,
 }
 
 TEST(ReportLines, ReadBackWhatTheyWrite) {
-  cli::TReportLine line = Line("/in/a \"quoted\"\\name\n\t\x01 \xC3\xA9.rm", "failed",
-                               "Could not open 'x': \"why\"");
+  cli::TReportLine line =
+      Line("/in/a \"quoted\"\\name\n\t\x01 \xC3\xA9.rm", "failed", "Could not open 'x': \"why\"");
   line.SourceDuration = 12.345;
   line.SourceSize = 5'000'000'000;
   const std::string json = cli::ReportJson(line);
   EXPECT_EQ(json.find('\n'), std::string::npos) << json;
-  EXPECT_NE(json.find(R"("source":"/in/a \"quoted\"\\name\n\t\u0001 )"), std::string::npos)
-      << json;
+  EXPECT_NE(json.find(R"("source":"/in/a \"quoted\"\\name\n\t\u0001 )"), std::string::npos) << json;
   EXPECT_NE(json.find(R"("status":"failed")"), std::string::npos) << json;
   EXPECT_NE(json.find(R"("source_size":5000000000)"), std::string::npos) << json;
   cli::TReportLine back;
@@ -63,8 +62,8 @@ TEST(ReportLines, ReadBackWhatTheyWrite) {
 
 TEST(ReportMerge, KeepsEachFilesLastLineAndASkipCountsOnlyForAFileWithoutOne) {
   std::stringstream first, second;
-  for (const auto& line : {Line("/a.rm", "done"), Line("/b.rm", "aborted"), Line("/c.rm", "failed", "broken"),
-                           Line("/d.rm", "failed", "no space")})
+  for (const auto& line : {Line("/a.rm", "done"), Line("/b.rm", "aborted"),
+                           Line("/c.rm", "failed", "broken"), Line("/d.rm", "failed", "no space")})
     first << cli::ReportJson(line) << "\n";
   first << "{\"source\":\"/cut.rm\",\"sta";  // a line a kill cut short
   for (const auto& line : {Line("/a.rm", "skipped"), Line("/b.rm", "done"), Line("/d.rm", "done"),
@@ -124,14 +123,29 @@ TEST(Shards, ReadKOfNOrTheSlurmArrayTask) {
       {"x/3", {}, 0, 0},
       {"2", {}, 0, 0},
       {"auto", {}, 0, 0},
-      {"auto", {{"SLURM_ARRAY_TASK_ID", "0"}, {"SLURM_ARRAY_TASK_MIN", "0"},
-                {"SLURM_ARRAY_TASK_COUNT", "4"}}, 1, 4},
-      {"auto", {{"SLURM_ARRAY_TASK_ID", "4"}, {"SLURM_ARRAY_TASK_MIN", "1"},
-                {"SLURM_ARRAY_TASK_MAX", "4"}}, 4, 4},
-      {"auto", {{"SLURM_ARRAY_TASK_ID", "8"}, {"SLURM_ARRAY_TASK_MIN", "0"},
-                {"SLURM_ARRAY_TASK_MAX", "12"}, {"SLURM_ARRAY_TASK_STEP", "4"}}, 3, 4},
-      {"auto", {{"SLURM_ARRAY_TASK_ID", "5"}, {"SLURM_ARRAY_TASK_MIN", "1"},
-                {"SLURM_ARRAY_TASK_COUNT", "4"}}, 0, 0},
+      {"auto",
+       {{"SLURM_ARRAY_TASK_ID", "0"},
+        {"SLURM_ARRAY_TASK_MIN", "0"},
+        {"SLURM_ARRAY_TASK_COUNT", "4"}},
+       1,
+       4},
+      {"auto",
+       {{"SLURM_ARRAY_TASK_ID", "4"}, {"SLURM_ARRAY_TASK_MIN", "1"}, {"SLURM_ARRAY_TASK_MAX", "4"}},
+       4,
+       4},
+      {"auto",
+       {{"SLURM_ARRAY_TASK_ID", "8"},
+        {"SLURM_ARRAY_TASK_MIN", "0"},
+        {"SLURM_ARRAY_TASK_MAX", "12"},
+        {"SLURM_ARRAY_TASK_STEP", "4"}},
+       3,
+       4},
+      {"auto",
+       {{"SLURM_ARRAY_TASK_ID", "5"},
+        {"SLURM_ARRAY_TASK_MIN", "1"},
+        {"SLURM_ARRAY_TASK_COUNT", "4"}},
+       0,
+       0},
       {"auto", {{"SLURM_ARRAY_TASK_ID", "two"}, {"SLURM_ARRAY_TASK_COUNT", "4"}}, 0, 0},
   };
   for (const auto& c : cases) {
@@ -155,9 +169,9 @@ TEST(Shards, ReadKOfNOrTheSlurmArrayTask) {
 TEST(Shards, EveryFileFallsIntoOnePartAndSiblingsOfOneOutputShareIt) {
   std::vector<cli::TInputFile> files;
   for (int i = 0; i < 10; ++i) files.push_back({"/in/f" + std::to_string(i) + ".rm", ""});
-  files.push_back({"/in/f3.rmvb", ""});        // would take f3's output name
-  files.push_back({"/other/f5.RM", ""});       // named directly: same output folder
-  files.push_back({"/in/x/f5.rm", "x"});       // another output folder
+  files.push_back({"/in/f3.rmvb", ""});   // would take f3's output name
+  files.push_back({"/other/f5.RM", ""});  // named directly: same output folder
+  files.push_back({"/in/x/f5.rm", "x"});  // another output folder
   std::vector<cli::TInputFile> reversed(files.rbegin(), files.rend());
   std::map<std::string, int> part;
   for (int k = 1; k <= 3; ++k) {

@@ -120,9 +120,13 @@ TCommandRun RunCommand(const std::vector<std::string>& words,
 
 TOneNodeSlurm::TOneNodeSlurm(const std::string& folder) : folder_(folder), node_(ShortHostName()) {}
 
-TOneNodeSlurm::~TOneNodeSlurm() { StopAll(); }
+TOneNodeSlurm::~TOneNodeSlurm() {
+  StopAll();
+}
 
-std::string TOneNodeSlurm::ConfEntry() const { return "SLURM_CONF=" + folder_ + "/slurm.conf"; }
+std::string TOneNodeSlurm::ConfEntry() const {
+  return "SLURM_CONF=" + folder_ + "/slurm.conf";
+}
 
 bool TOneNodeSlurm::WriteFiles(std::string& error) {
   // munged refuses a socket in a folder that not everyone may enter.
@@ -156,8 +160,9 @@ bool TOneNodeSlurm::WriteFiles(std::string& error) {
        << "SchedulerType=sched/backfill\nJobCompType=jobcomp/none\n"
        << "AccountingStorageType=accounting_storage/none\n"
        << "JobAcctGatherType=jobacct_gather/none\nMpiDefault=none\nReturnToService=2\n"
-       << "NodeName=" << node_ << " NodeAddr=127.0.0.1 CPUs="
-       << std::max(1u, std::thread::hardware_concurrency()) << " State=UNKNOWN\n"
+       << "NodeName=" << node_
+       << " NodeAddr=127.0.0.1 CPUs=" << std::max(1u, std::thread::hardware_concurrency())
+       << " State=UNKNOWN\n"
        << "PartitionName=main Nodes=" << node_ << " Default=YES MaxTime=INFINITE State=UP\n";
   return conf.good();
 }
@@ -223,8 +228,8 @@ std::string TOneNodeSlurm::Logs() const {
   std::string text;
   for (const char* name : {"munged.out", "slurmctld.out", "slurmd.out"}) {
     std::ifstream in(folder_ + "/" + name);
-    text += std::string("--- ") + name + "\n" +
-            std::string((std::istreambuf_iterator<char>(in)), {});
+    text +=
+        std::string("--- ") + name + "\n" + std::string((std::istreambuf_iterator<char>(in)), {});
   }
   return text;
 }

@@ -84,12 +84,11 @@ class SlurmArray : public ::testing::Test {
 
   TCommandRun Submit(const std::string& in, const std::string& out, const std::string& reports) {
     const std::string script = testsupport::SourceDir() + "/cluster/slurm/convert-array.sbatch";
-    return RunCommand({"sbatch", "--wait", "--array=1-" + std::to_string(kTasks),
-                       "--chdir=" + work.Path(), "--output=" + work.File("task-%a.out"), script,
-                       in, out, "0"},
-                      {slurm.ConfEntry(), "REELSHIFT_CLI=" REELSHIFT_CLI_PATH,
-                       "REELSHIFT_REPORTS=" + reports},
-                      240);
+    return RunCommand(
+        {"sbatch", "--wait", "--array=1-" + std::to_string(kTasks), "--chdir=" + work.Path(),
+         "--output=" + work.File("task-%a.out"), script, in, out, "0"},
+        {slurm.ConfEntry(), "REELSHIFT_CLI=" REELSHIFT_CLI_PATH, "REELSHIFT_REPORTS=" + reports},
+        240);
   }
 
   std::string TaskOutputs() const {

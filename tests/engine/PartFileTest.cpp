@@ -173,10 +173,10 @@ TEST_F(PartFile, PartFilesOfDeadProcessesOnThisHostAreRemovedByTheNextOpening) {
   const std::string host = ours.substr(ours.rfind('@'));  // "@host.reelshift-part"
   const std::string dead = std::to_string(DeadProcess());
   const std::set<std::string> kept = {
-      ".b.avi.1" + host,                                // a live process (init)
-      ".c.avi." + dead + "@elsewhere.reelshift-part",   // another host's: cannot tell
-      ".d.avi." + dead + ".txt",                        // not a part file
-      "e.avi." + dead + host,                           // not hidden
+      ".b.avi.1" + host,                               // a live process (init)
+      ".c.avi." + dead + "@elsewhere.reelshift-part",  // another host's: cannot tell
+      ".d.avi." + dead + ".txt",                       // not a part file
+      "e.avi." + dead + host,                          // not hidden
   };
   const std::set<std::string> removed = {".a.avi." + dead + host, ".f.avi." + dead + "-3" + host};
   for (const std::string& name : kept) ASSERT_TRUE(fixtures::WriteTextFile(out + "/" + name, "x"));
