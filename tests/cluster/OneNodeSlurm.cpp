@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -173,6 +174,8 @@ bool TOneNodeSlurm::Spawn(const std::vector<std::string>& words, const std::stri
   if (argv[0].empty()) return false;
   const pid_t pid = fork();
   if (pid == 0) {
+    // Should the test itself be killed, its daemons end with it.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     const int fd = open((folder_ + "/" + log).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(fd, 1);
     dup2(fd, 2);
