@@ -102,7 +102,8 @@ std::string TOutputFileSlot::ShownName() const {
 
 void TCustomFFmpeg::DiscardOutput(TOutputFileSlot& file, bool appended) {
   AVFormatContext* oc = file.Context.get();
-  std::string name = file.PartName.empty() ? file.ShownName() : file.PartName;
+  const std::string name = file.ShownName();
+  const std::string part = file.PartName;
   bool opened = false;
   if (oc && oc->pb && !(oc->oformat->flags & AVFMT_NOFILE)) {
     ml::avio_closep(&oc->pb);
@@ -110,7 +111,10 @@ void TCustomFFmpeg::DiscardOutput(TOutputFileSlot& file, bool appended) {
   }
   file.Streams.clear();
   file.Context.reset();
-  if (opened && !name.empty()) engine::RemoveEmptyFile(name);
+  if (!part.empty())
+    engine::RemoveRegularFile(part);  // never given its name: no result
+  else if (opened && !name.empty())
+    engine::RemoveEmptyFile(name);
   if (appended) {
     --NbOutputFiles;
     OutputFiles[NbOutputFiles] = TOutputFileSlot();
