@@ -7,6 +7,7 @@
 #include "FFmpeg.h"
 #include "FrameHooks.h"
 #include "OutputSafety.h"
+#include "PartFile.h"
 
 namespace {
 
@@ -93,15 +94,16 @@ void TCustomFFmpeg::ReleaseOutputFiles() {
   for (int i = 0; i < NbOutputFiles; ++i) {
     TOutputFileSlot& slot = OutputFiles[i];
     AVFormatContext* oc = slot.Context.get();
-    std::string name;
-    if (oc) {
-      if (oc->url) name = oc->url;
-      if (oc->oformat && !(oc->oformat->flags & AVFMT_NOFILE) && oc->pb) ml::avio_closep(&oc->pb);
-    }
+    const std::string name = slot.ShownName();
+    if (oc && oc->oformat && !(oc->oformat->flags & AVFMT_NOFILE) && oc->pb)
+      ml::avio_closep(&oc->pb);
     slot.Streams.clear();
-    if (!name.empty()) engine::RemoveEmptyFile(name);
-    slot.Context.reset();
-    slot.MuxerOptions.Clear();
+    // A part file still here was never finished by a run: no result.
+    if (!slot.PartName.empty())
+      engine::RemoveRegularFile(slot.PartName);
+    else if (!name.empty())
+      engine::RemoveEmptyFile(name);
+    slot = TOutputFileSlot();
   }
   NbOutputFiles = 0;
 }
@@ -229,8 +231,30 @@ void TCustomFFmpeg::Run() {
   // output is left for a finished one. A stopped run keeps its closed output.
   if (ExceptionRaised)
     for (int i = 0; i < NbOutputFiles; ++i) engine::RemoveOutputFile(OutputFiles[i].Context.get());
+  else
+    CommitOutputFiles();
   ReleaseAll();
   DoTerminate();
+}
+
+// The run finished its outputs (or was stopped and closed them): each one
+// written under a part file takes the name asked for. One that cannot fails
+// the run.
+void TCustomFFmpeg::CommitOutputFiles() {
+  for (int i = 0; i < NbOutputFiles; ++i) {
+    TOutputFileSlot& slot = OutputFiles[i];
+    if (slot.PartName.empty()) continue;
+    AVFormatContext* oc = slot.Context.get();
+    if (oc && oc->pb) ml::avio_closep(&oc->pb);
+    std::string error;
+    const bool named = engine::CommitPartFile(slot.PartName, slot.FileName, error);
+    slot.PartName.clear();
+    if (named || ExceptionRaised) continue;
+    Log(-1, error);
+    ExceptionRaised = 1;
+    ExceptionMessage = error;
+    Finished = 0;
+  }
 }
 
 void TCustomFFmpeg::RequestStop() {

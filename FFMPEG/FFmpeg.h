@@ -176,6 +176,10 @@ struct TOutputFileSlot {
   engine::FormatContextPtr Context;
   std::vector<TOutputStreamSlot> Streams;
   engine::Dictionary MuxerOptions;  // private muxer options remembered at creation
+  std::string FileName;  // the name asked for (the context's URL may name the part file)
+  std::string PartName;  // the part file written until the run ends; empty: written directly
+  // The name asked for, or the context's URL for a slot filled without it.
+  std::string ShownName() const;
 };
 
 // The option state of one engine, with its defaults; ResetOptions restores it
@@ -564,6 +568,7 @@ class TCustomFFmpeg : public TFFmpegOptions {
   void CloseOpenCodecs();
   void JoinFinishedThreads();
   void ReleaseOutputFiles();
+  void CommitOutputFiles();
   void ReleaseInputFiles();
 
   mutable std::mutex threadLock_;  // guards WorkerThread against the worker clearing it

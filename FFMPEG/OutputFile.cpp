@@ -6,6 +6,7 @@
 #include "Format.h"
 #include "OpenError.h"
 #include "OutputSafety.h"
+#include "PartFile.h"
 
 namespace {
 
@@ -94,9 +95,15 @@ void TCustomFFmpeg::CopyOutputMetadata(AVFormatContext* oc) {
   SetTag(oc, "genre", Genre, 31);
 }
 
+std::string TOutputFileSlot::ShownName() const {
+  if (!FileName.empty() || !Context || !Context->url) return FileName;
+  return Context->url;
+}
+
 void TCustomFFmpeg::DiscardOutput(TOutputFileSlot& file, bool appended) {
   AVFormatContext* oc = file.Context.get();
-  std::string name = oc && oc->url ? oc->url : "";
+  const std::string name = file.ShownName();
+  const std::string part = file.PartName;
   bool opened = false;
   if (oc && oc->pb && !(oc->oformat->flags & AVFMT_NOFILE)) {
     ml::avio_closep(&oc->pb);
@@ -104,7 +111,10 @@ void TCustomFFmpeg::DiscardOutput(TOutputFileSlot& file, bool appended) {
   }
   file.Streams.clear();
   file.Context.reset();
-  if (opened && !name.empty()) engine::RemoveEmptyFile(name);
+  if (!part.empty())
+    engine::RemoveRegularFile(part);  // never given its name: no result
+  else if (opened && !name.empty())
+    engine::RemoveEmptyFile(name);
   if (appended) {
     --NbOutputFiles;
     OutputFiles[NbOutputFiles] = TOutputFileSlot();
@@ -169,7 +179,8 @@ bool TCustomFFmpeg::OpenOutputFile(const std::string& fileName) {
     DiscardOutput(slot, appended);
     return false;
   }
-  if (!(of->flags & AVFMT_NOFILE) && ml::avio_open(&oc->pb, fileName.c_str(), AVIO_FLAG_WRITE) < 0) {
+  slot.FileName = fileName;
+  if (!(of->flags & AVFMT_NOFILE) && !engine::OpenOutputIo(oc, fileName, slot.PartName)) {
     LastError = engine::Format("Could not open '%s'", fileName.c_str());
     DiscardOutput(slot, appended);
     return false;

@@ -16,18 +16,6 @@ namespace engine {
 
 namespace {
 
-// The file behind a URL of the file protocol ("clip.rm", "file:clip.rm").
-bool PlainFilePath(const char* url, std::string& path) {
-  if (!url || !*url) return false;
-  const char* protocol = ml::avio_find_protocol_name(url);
-  if (!protocol || std::strcmp(protocol, "file") != 0) return false;
-  constexpr std::string_view kPrefix = "file:";
-  std::string_view text(url);
-  if (text.substr(0, kPrefix.size()) == kPrefix) text.remove_prefix(kPrefix.size());
-  path = text;
-  return true;
-}
-
 bool OutputFileGone(const AVFormatContext* output) {
   if (!output->oformat || (output->oformat->flags & AVFMT_NOFILE)) return false;
   std::string path;
@@ -57,6 +45,18 @@ const TMuxerCodecs kMuxerCodecs[] = {
 };
 
 }  // namespace
+
+// The file behind a URL of the file protocol ("clip.rm", "file:clip.rm").
+bool PlainFilePath(const char* url, std::string& path) {
+  if (!url || !*url) return false;
+  const char* protocol = ml::avio_find_protocol_name(url);
+  if (!protocol || std::strcmp(protocol, "file") != 0) return false;
+  constexpr std::string_view kPrefix = "file:";
+  std::string_view text(url);
+  if (text.substr(0, kPrefix.size()) == kPrefix) text.remove_prefix(kPrefix.size());
+  path = text;
+  return true;
+}
 
 std::string StreamTheMuxerCannotCarry(const AVFormatContext* output) {
   if (!output || !output->oformat) return "";
@@ -99,15 +99,20 @@ bool IsOneOfTheInputs(const std::string& output,
 // Both cases fail the run with a message of their own instead of passing for
 // a finished conversion: a file that is gone, or one without a single packet,
 // is no result the user can take away.
-std::string UnsoundOutputs(const std::vector<AVFormatContext*>& outputs, bool stopped) {
-  for (const AVFormatContext* output : outputs)
-    if (output && OutputFileGone(output))
-      return Format("%s: the output file was removed during the conversion", output->url);
+std::string UnsoundOutputs(const std::vector<AVFormatContext*>& outputs, bool stopped,
+                           const std::vector<std::string>& names) {
+  const auto shown = [&](size_t i) {
+    if (i < names.size() && !names[i].empty()) return names[i];
+    return std::string(outputs[i]->url ? outputs[i]->url : "");
+  };
+  for (size_t i = 0; i < outputs.size(); ++i)
+    if (outputs[i] && OutputFileGone(outputs[i]))
+      return Format("%s: the output file was removed during the conversion", shown(i).c_str());
   if (stopped) return "";
-  for (AVFormatContext* output : outputs) {
-    if (!output || !NothingWritten(output)) continue;
-    const std::string name = output->url ? output->url : "";
-    RemoveOutputFile(output);
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    if (!outputs[i] || !NothingWritten(outputs[i])) continue;
+    const std::string name = shown(i);
+    RemoveOutputFile(outputs[i]);
     return Format("%s: nothing was encoded (the input holds no media that could be read)",
                   name.c_str());
   }

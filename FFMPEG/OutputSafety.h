@@ -11,6 +11,10 @@ struct AVFormatContext;
 
 namespace engine {
 
+// The file behind a URL of the file protocol ("clip.rm", "file:clip.rm");
+// false for any other protocol.
+bool PlainFilePath(const char* url, std::string& path);
+
 // True when `output` names a file that already exists and is the very file
 // (same device and inode, whatever the path or link) of one of the opened
 // inputs.
@@ -20,8 +24,11 @@ bool IsOneOfTheInputs(const std::string& output, const std::vector<const AVForma
 // sound. An output file removed while it was written (its folder deleted) is
 // none; nor is one that received no packet in a run that was not stopped,
 // and that file, which holds no media, is removed. A stopped run keeps its
-// closed output whatever it holds.
-std::string UnsoundOutputs(const std::vector<AVFormatContext*>& outputs, bool stopped);
+// closed output whatever it holds. The messages name each output by its entry
+// in `names` (the name asked for, when the file is written under a part
+// file's name), or by its URL where `names` has none.
+std::string UnsoundOutputs(const std::vector<AVFormatContext*>& outputs, bool stopped,
+                           const std::vector<std::string>& names = {});
 
 // Why the output's muxer would write a file no reader can open, or empty when
 // it can carry every stream. Some muxers take any codec and label it with one

@@ -179,8 +179,12 @@ void TCustomFFmpeg::FinishRun(TTranscodeRun& run) {
     throw FFMpegException(engine::OpenErrorText("av_write_trailer()", trailerError));
   }
   std::vector<AVFormatContext*> outputs;
-  for (int i = 0; i < NbOutputFiles; ++i) outputs.push_back(OutputFiles[i].Context.get());
-  const std::string unsound = engine::UnsoundOutputs(outputs, StopRequested);
+  std::vector<std::string> names;
+  for (int i = 0; i < NbOutputFiles; ++i) {
+    outputs.push_back(OutputFiles[i].Context.get());
+    names.push_back(OutputFiles[i].ShownName());
+  }
+  const std::string unsound = engine::UnsoundOutputs(outputs, StopRequested, names);
   if (!unsound.empty()) {
     Finished = 0;
     throw FFMpegException(unsound);

@@ -126,7 +126,7 @@ void TCustomFFmpeg::BuildOutputTables(TTranscodeRun& run) {
         source = run.InputStreams[index].get();
         sync = run.InputStreams[run.Files[map.SyncFileIndex].FirstStream + map.SyncStreamIndex].get();
         if (source->Stream->codecpar->codec_type != ost->Codec->codec_type) {
-          ml::av_dump_format(oc, i, oc->url, 1);
+          ml::av_dump_format(oc, i, OutputFiles[i].ShownName().c_str(), 1);
           throw FFMpegException(Format("Codec type mismatch for mapping #%d.%d -> #%d.%d",
                                        map.FileIndex, map.StreamIndex, i, static_cast<int>(s)));
         }
@@ -134,7 +134,7 @@ void TCustomFFmpeg::BuildOutputTables(TTranscodeRun& run) {
       } else {
         source = FindSource(run, *ost);
         if (!source) {
-          ml::av_dump_format(oc, i, oc->url, 1);
+          ml::av_dump_format(oc, i, OutputFiles[i].ShownName().c_str(), 1);
           throw FFMpegException(Format("Could not find input stream matching output stream #%d.%d",
                                        i, static_cast<int>(s)));
         }
@@ -415,7 +415,7 @@ void TCustomFFmpeg::SetUpRun(TTranscodeRun& run) {
     if (!BitBuffer) throw FFMpegException("av_malloc fail");
   }
   for (int i = 0; i < NbOutputFiles; ++i)
-    ml::av_dump_format(OutputFiles[i].Context.get(), i, OutputFiles[i].Context->url, 1);
+    ml::av_dump_format(OutputFiles[i].Context.get(), i, OutputFiles[i].ShownName().c_str(), 1);
   LogStreamMapping(run);
   OpenEncoders(run);
   OpenDecoders(run);

@@ -1,6 +1,7 @@
 // reelshift-cli convert [options] FILE_OR_FOLDER...: the window's batch
 // conversion without a window.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -8,6 +9,8 @@
 #include "ConvertBatch.h"
 #include "ConvertSettings.h"
 #include "Interrupt.h"
+#include "Report.h"
+#include "Shard.h"
 
 namespace cli {
 
@@ -28,15 +31,43 @@ bool CheckOutputFolder(const std::string& folder, std::string& error) {
   return false;
 }
 
-int ExitStatus(const TBatchCounts& counts) {
+int ExitStatus(const TBatchCounts& counts, bool foldersSkipped) {
   if (counts.Stopped) return kStopped;
-  return counts.Failed > 0 || counts.Aborted > 0 ? 1 : 0;
+  return counts.Failed > 0 || counts.Aborted > 0 || foldersSkipped ? 1 : 0;
+}
+
+// The files named: a folder named without -r is skipped with a message and
+// the others are converted; with --shard only this run's part.
+bool ChooseFiles(const TConvertRequest& request, std::vector<TInputFile>& files,
+                 bool& foldersSkipped, std::string& error) {
+  TShard shard;
+  const TEnvironment environment = [](const char* name) { return std::getenv(name); };
+  if (!request.Shard.empty() && !ParseShard(request.Shard, environment, shard, error)) return false;
+  std::vector<std::string> folders;
+  if (!CollectInputs(request.Inputs, request.Recursive, files, error, &folders)) return false;
+  for (const std::string& folder : folders)
+    std::fprintf(stderr,
+                 "reelshift-cli convert: %s is a folder; -r converts the RealMedia files "
+                 "inside it; skipped\n",
+                 folder.c_str());
+  foldersSkipped = !folders.empty();
+  if (files.empty()) {
+    error = "no RealMedia files to convert";
+    return false;
+  }
+  if (request.Shard.empty()) return true;
+  files = ShardFiles(files, shard);
+  std::fprintf(stderr, "reelshift-cli convert: part %d of %d: %zu files\n", shard.Index,
+               shard.Count, files.size());
+  return true;
 }
 
 int RunBatch(const TConvertRequest& request, const presets::TSettingLists& lists,
-             std::vector<TInputFile> files, TTaskLog& log) {
+             std::vector<TInputFile> files, TTaskLog& log, TReportFile& report,
+             bool foldersSkipped) {
   TConsole console(stdout);
   TConvertBatch batch(request, lists, std::move(files), console, log);
+  if (report.IsOpen()) batch.SetReport(&report);
   std::string error;
   if (!batch.Load(error)) {
     std::fprintf(stderr, "reelshift-cli convert: %s\n", error.c_str());
@@ -48,9 +79,10 @@ int RunBatch(const TConvertRequest& request, const presets::TSettingLists& lists
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   console.Line(SummaryText(counts.Done, counts.Failed, counts.Aborted, seconds));
+  if (counts.Skipped > 0) console.Line(std::to_string(counts.Skipped) + " skipped (complete)");
   if (counts.NotStarted > 0)
     console.Line(std::to_string(counts.NotStarted) + " not started after the stop");
-  return ExitStatus(counts);
+  return ExitStatus(counts, foldersSkipped);
 }
 
 }  // namespace
@@ -71,11 +103,14 @@ int Convert(int argc, char** argv) {
   if (!BuildSettingLists(request, lists, error)) return BadArguments(error);
   if (!CheckOutputFolder(request.OutputFolder, error)) return BadArguments(error);
   std::vector<TInputFile> files;
-  if (!CollectInputs(request.Inputs, request.Recursive, files, error)) return BadArguments(error);
-  if (files.empty()) return BadArguments("no RealMedia files to convert");
+  bool foldersSkipped = false;
+  if (!ChooseFiles(request, files, foldersSkipped, error)) return BadArguments(error);
   TTaskLog log;
   if (!request.LogFile.empty() && !log.Open(request.LogFile, error)) return BadArguments(error);
-  return RunBatch(request, lists, std::move(files), log);
+  TReportFile report;
+  if (!request.ReportFile.empty() && !report.Open(request.ReportFile, error))
+    return BadArguments(error);
+  return RunBatch(request, lists, std::move(files), log, report, foldersSkipped);
 }
 
 }  // namespace cli

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "SkipExisting.h"
+
 namespace cli {
 
 namespace {
@@ -39,6 +41,7 @@ struct TConvertBatch::TSlot {
   // Main thread only.
   int File = -1;  // index into files_; -1 while the slot is free
   std::string Output;
+  double SourceSeconds = -1;
   Clock::time_point Started;
   Clock::time_point LastPlainLine;
   // Read by the events.
@@ -57,7 +60,7 @@ TConvertBatch::TConvertBatch(const TConvertRequest& request, const presets::TSet
       files_(std::move(files)),
       console_(console),
       log_(log),
-      names_(files_, request.Overwrite),
+      names_(files_, request.Overwrite || request.SkipExisting),
       mainThread_(CurrentThreadId()) {
   const size_t count =
       std::min<size_t>(std::max(request.Jobs, 1), std::max<size_t>(files_.size(), 1));
@@ -165,6 +168,9 @@ bool TConvertBatch::StartFile(TSlot& slot, int file) {
   std::string folder = request_.OutputFolder;
   if (!input.RelativeFolder.empty()) folder = (fs::path(folder) / input.RelativeFolder).string();
   const std::string output = names_.Choose(folder, input.Path, lists_.OutputExtension);
+  const bool judge = (request_.SkipExisting && !request_.Overwrite) || report_ != nullptr;
+  const double sourceSeconds = judge ? MediaSeconds(probe_, input.Path) : -1;
+  if (SkipComplete(file, output, sourceSeconds)) return false;
   console_.Line(Tag(number) + input.Path + " -> " + output);
   log_.Note(number, "start " + input.Path + " -> " + output);
   std::string error;
@@ -181,12 +187,14 @@ bool TConvertBatch::StartFile(TSlot& slot, int file) {
   if (!added) {
     ++counts_.Failed;
     RemoveEmptyOutput(output);
+    WriteReport(file, output, "failed", error, sourceSeconds, 0, 0);
     Report(number, output, "Fail: " + error);
     return false;
   }
   names_.Claim(output);
   slot.File = file;
   slot.Output = output;
+  slot.SourceSeconds = sourceSeconds;
   slot.Number = number;
   {
     std::lock_guard<std::mutex> guard(slot.ProgressLock);
@@ -202,17 +210,64 @@ void TConvertBatch::FileEnded(TSlot& slot, bool finished, bool exception,
                               const std::string& message) {
   if (slot.File < 0) return;
   std::string status = "Done";
+  std::string kind = "done", why;
   if (exception) {
     ++counts_.Failed;
     RemoveEmptyOutput(slot.Output);
-    status = "Fail: " + (message.empty() ? std::string("the conversion failed") : message);
+    why = message.empty() ? std::string("the conversion failed") : message;
+    status = "Fail: " + why;
+    kind = "failed";
   } else if (!finished) {
     ++counts_.Aborted;
     status = "Abort";
+    kind = "aborted";
   } else {
     ++counts_.Done;
   }
+  // The report's line first: whoever sees the file end has it in the report.
+  const TFileProgress progress = Snapshot(slot);
+  WriteReport(slot.File, slot.Output, kind, why, slot.SourceSeconds, progress.ElapsedSeconds,
+              std::max(progress.Frames, 0));
   Report(slot.Number, slot.Output, status);
+}
+
+// --skip-existing: an output that is there and complete is left as it is;
+// an incomplete one is converted again under its name.
+bool TConvertBatch::SkipComplete(int file, const std::string& output, double sourceSeconds) {
+  if (!request_.SkipExisting || request_.Overwrite) return false;
+  std::error_code ignored;
+  if (!fs::exists(output, ignored) || !IsCompleteOutput(probe_, output, sourceSeconds))
+    return false;
+  names_.Claim(output);
+  ++counts_.Skipped;
+  const std::string text = "Skip: " + output + " exists";
+  WriteReport(file, output, "skipped", output + " exists", sourceSeconds, 0, 0);
+  console_.Line(Tag(file + 1) + text);
+  log_.Note(file + 1, text);
+  return true;
+}
+
+void TConvertBatch::WriteReport(int file, const std::string& output, const std::string& status,
+                                const std::string& message, double sourceSeconds, double seconds,
+                                int64_t frames) {
+  if (!report_) return;
+  TReportLine line;
+  std::error_code noPath;
+  line.Source = fs::absolute(files_[file].Path, noPath).lexically_normal().string();
+  line.Output = fs::absolute(output, noPath).lexically_normal().string();
+  line.Status = status;
+  line.Message = message;
+  line.SourceDuration = std::max(sourceSeconds, 0.0);
+  line.SourceSize = FileBytes(line.Source);
+  std::error_code ignored;
+  if (status != "failed" && fs::exists(output, ignored)) {
+    line.OutputDuration = std::max(MediaSeconds(probe_, output), 0.0);
+    line.OutputSize = FileBytes(output);
+  }
+  line.Seconds = seconds;
+  line.Frames = frames;
+  line.Host = HostName();
+  report_->Write(line);
 }
 
 // The slot's one-task batch has ended: its task is released (waiting for its

@@ -22,6 +22,7 @@
 #include "ConvertOptions.h"
 #include "DispatchLoop.h"
 #include "ProgressLine.h"
+#include "Report.h"
 
 namespace cli {
 
@@ -30,6 +31,7 @@ struct TBatchCounts {
   int Failed = 0;
   int Aborted = 0;
   int NotStarted = 0;
+  int Skipped = 0;  // --skip-existing: the output was there and complete
   bool Stopped = false;
 };
 
@@ -41,6 +43,8 @@ class TConvertBatch {
   TConvertBatch(const TConvertBatch&) = delete;
   TConvertBatch& operator=(const TConvertBatch&) = delete;
 
+  // --report: each file's line goes there as the file ends.
+  void SetReport(TReportFile* report) { report_ = report; }
   // Loads the media libraries; false with the reason.
   bool Load(std::string& error);
   // Converts every file. Once stopRequested() holds (it is polled often), the
@@ -61,6 +65,10 @@ class TConvertBatch {
   void FileEnded(TSlot& slot, bool finished, bool exception, const std::string& message);
   void SlotFree(TSlot& slot);
   void Report(int number, const std::string& output, const std::string& status);
+  bool SkipComplete(int file, const std::string& output, double sourceSeconds);
+  void WriteReport(int file, const std::string& output, const std::string& status,
+                   const std::string& message, double sourceSeconds, double seconds,
+                   int64_t frames);
   void Stop();
   bool AllEnded() const;
   void ShowProgress();
@@ -73,6 +81,7 @@ class TConvertBatch {
   std::vector<TInputFile> files_;
   TConsole& console_;
   TTaskLog& log_;
+  TReportFile* report_ = nullptr;
   TOutputNames names_;
   TAVProbe probe_;
   int32_t mainThread_;

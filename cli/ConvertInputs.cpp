@@ -51,11 +51,16 @@ bool IsRealMediaName(const std::string& path) {
 }
 
 bool CollectInputs(const std::vector<std::string>& names, bool recursive,
-                   std::vector<TInputFile>& files, std::string& error) {
+                   std::vector<TInputFile>& files, std::string& error,
+                   std::vector<std::string>* skippedFolders) {
   for (const std::string& name : names) {
     std::error_code ignored;
     if (!fs::is_directory(name, ignored)) {
       files.push_back({name, ""});
+      continue;
+    }
+    if (!recursive && skippedFolders) {
+      skippedFolders->push_back(name);
       continue;
     }
     if (!recursive) {

@@ -19,9 +19,11 @@ struct TInputFile {
 bool IsRealMediaName(const std::string& path);
 
 // Files in the order given; each folder's files sorted by path. A folder
-// without -r, or a folder that cannot be read, is an error. A file named
-// directly is taken whatever its name (a missing one fails when converted).
+// without -r is an error, or, given `skippedFolders`, is noted there and left
+// out; a folder that cannot be read is an error. A file named directly is
+// taken whatever its name (a missing one fails when converted).
 bool CollectInputs(const std::vector<std::string>& names, bool recursive,
-                   std::vector<TInputFile>& files, std::string& error);
+                   std::vector<TInputFile>& files, std::string& error,
+                   std::vector<std::string>* skippedFolders = nullptr);
 
 }  // namespace cli

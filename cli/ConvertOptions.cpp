@@ -104,13 +104,33 @@ bool SetLogFile(TConvertRequest& r, const std::string& v, std::string& error) {
   return true;
 }
 
+bool SetSkipExisting(TConvertRequest& r, const std::string&, std::string&) {
+  r.SkipExisting = true;
+  return true;
+}
+
+bool SetReportFile(TConvertRequest& r, const std::string& v, std::string& error) {
+  if (v.empty()) {
+    error = "--report needs a file name";
+    return false;
+  }
+  r.ReportFile = v;
+  return true;
+}
+
+bool SetShard(TConvertRequest& r, const std::string& v, std::string&) {
+  r.Shard = v;
+  return true;
+}
+
 constexpr TOptionSpec kOptions[] = {
     {'f', "format", true, SetFormat},        {'o', "output-folder", true, SetOutputFolder},
     {0, "overwrite", false, SetOverwrite},   {0, "set", true, SetSetting},
     {0, "volume", true, SetVolume},          {0, "aspect", true, SetAspect},
     {0, "letterbox", false, SetLetterBox},   {'j', "jobs", true, SetJobs},
     {'r', "recursive", false, SetRecursive}, {0, "log", true, SetLogFile},
-    {'h', "help", false, SetHelp},
+    {'h', "help", false, SetHelp},           {0, "skip-existing", false, SetSkipExisting},
+    {0, "report", true, SetReportFile},      {0, "shard", true, SetShard},
 };
 
 const TOptionSpec* FindLong(std::string_view name) {

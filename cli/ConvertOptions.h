@@ -24,6 +24,9 @@ struct TConvertRequest {
   int Jobs = 1;
   bool Recursive = false;
   std::string LogFile;
+  bool SkipExisting = false;  // leave an output that is there and complete
+  std::string ReportFile;     // a JSON line per file is appended there
+  std::string Shard;          // "K/N" or "auto"; empty: every file
   std::vector<std::string> Inputs;
   bool Help = false;  // -h, --help: show the usage and do nothing else
 };
@@ -40,7 +43,15 @@ inline constexpr const char* kConvertUsage =
     "  -j, --jobs N             convert up to N files at once (default 1)\n"
     "  -r, --recursive          convert the .rm, .rmvb and .ram files inside the folders\n"
     "      --log FILE           write every log line of every file there\n"
-    "  -h, --help               show this text\n";
+    "      --skip-existing      leave an output that exists and is complete (its duration\n"
+    "                           within 0.5 s of the source's); convert an incomplete one\n"
+    "                           again under the same name (no effect with --overwrite)\n"
+    "      --report FILE        append one JSON line per file as it ends (see `report`)\n"
+    "      --shard K/N|auto     convert only part K of N of the files (auto: this task of\n"
+    "                           a Slurm job array); parts never share an output\n"
+    "  -h, --help               show this text\n"
+    "exit status: 0 every file done or skipped, 1 a file failed or was aborted, or a\n"
+    "  folder was skipped, 2 bad arguments (nothing converted), 130 stopped (Ctrl-C)\n";
 
 // Reads convert's arguments into request; false with a message for a person.
 bool ParseConvertArguments(int argc, char** argv, TConvertRequest& request, std::string& error);

@@ -172,13 +172,14 @@ TEST_F(OutputFile, NumberedFormatWithoutANumberLeavesNoOutput) {
   EXPECT_FALSE(testsupport::FileExists(name));
 }
 
-TEST_F(OutputFile, ExistingFileIsOverwritten) {
+TEST_F(OutputFile, ExistingFileIsKeptUntilTheRunReplacesIt) {
   const std::string input = Fixture("clip.rm", "rv20", "ac3");
   const std::string output = dir.File("old.avi");
   ASSERT_TRUE(fixtures::WriteTextFile(output, std::string(5000, 'x')));
   TCustomFFmpeg e;
   ASSERT_TRUE(Create(e, input, {}, output)) << e.LastError;
-  EXPECT_EQ(testsupport::FileSize(output), 0) << "truncated when opened";
+  EXPECT_EQ(testsupport::FileSize(output), 5000) << "the new file is written under a part file";
+  EXPECT_EQ(testsupport::FileSize(e.OutputFiles[0].PartName), 0);
 }
 
 TEST_F(OutputFile, UnknownExtensionHasNoFormat) {

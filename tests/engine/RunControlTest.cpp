@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -182,7 +183,7 @@ TEST_F(RunControl, StartRefusalsEndTheTaskOnceWithoutAThread) {
     }
     if (c.output) {
       ASSERT_TRUE(engine.OpenOutputFile(output)) << engine.LastError;
-      ASSERT_TRUE(testsupport::FileExists(output));
+      ASSERT_TRUE(testsupport::FileExists(engine.OutputFiles[0].PartName));
     }
     rec.Attach(engine);
     EXPECT_EQ(engine.Start(true), nullptr);
@@ -198,6 +199,8 @@ TEST_F(RunControl, StartRefusalsEndTheTaskOnceWithoutAThread) {
     EXPECT_EQ(engine.NbInputFiles, 0);
     EXPECT_EQ(engine.NbOutputFiles, 0);
     EXPECT_FALSE(testsupport::FileExists(output));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+      EXPECT_EQ(entry.path().extension(), ".rm") << "no part file is left: " << entry.path();
     // A terminated engine cannot be started again, nor stopped a second time.
     EXPECT_EQ(engine.Start(true), nullptr);
     EXPECT_EQ(engine.Start(false), nullptr);

@@ -94,16 +94,19 @@ TEST(BadInputCli, EveryFileEndsAndNothingIsLost) {
   EXPECT_EQ(Checksums(Paths(corpus)), before) << "the sources are unchanged";
 }
 
-TEST(BadInputCli, AFolderNamedRmvbIsRefusedOrWalkedButNeverConverted) {
+TEST(BadInputCli, AFolderNamedRmvbIsSkippedOrWalkedButNeverConverted) {
   ASSERT_TRUE(fixtures::EnsureLibraries());
-  testsupport::TempDir folder, out;
+  testsupport::TempDir folder, out, first;
   const std::string named = MakeFolderNamedRmvb(folder.Path());
   const std::string good = MakeClip(folder.File("good.rm"), 1);
-  // Without -r a folder is a wrong argument: nothing starts.
-  const TRunResult refused = RunCli({"convert", "-o", out.Path(), named, good});
-  EXPECT_EQ(refused.Status, 2) << Show(refused);
-  EXPECT_NE(refused.Err.find("x.rmvb is a folder"), std::string::npos) << Show(refused);
-  EXPECT_TRUE(fs::is_empty(out.Path()));
+  // Without -r the folder is skipped with a message; the file beside it
+  // converts, and the run ends 1.
+  const TRunResult skipped = RunCli({"convert", "-o", first.Path(), named, good});
+  EXPECT_EQ(skipped.Status, 1) << Show(skipped);
+  EXPECT_NE(skipped.Err.find("x.rmvb is a folder"), std::string::npos) << Show(skipped);
+  EXPECT_NE(skipped.Out.find("1 done, 0 failed"), std::string::npos) << skipped.Out;
+  EXPECT_TRUE(testsupport::FileExists(first.File("good.avi")));
+  EXPECT_FALSE(testsupport::FileExists(first.File("x.avi")));
   // With -r it is walked like any folder; the file beside it converts.
   MakeClip(named + "/inside.rm", 1);
   const TRunResult walked = RunCli({"convert", "-r", "-o", out.Path(), named, good});

@@ -112,6 +112,15 @@ TEST_F(FaultsCli, FullDeviceFailsTheFilesThatDoNotFitAndTheBatchGoesOn) {
   umount2(device.Path().c_str(), MNT_DETACH);
 }
 
+// Whether a file in the folder holds bytes (the first output, still under its
+// part file's name).
+bool SomethingWrittenIn(const std::string& folder) {
+  std::error_code failure;
+  for (const auto& entry : fs::directory_iterator(folder, failure))
+    if (entry.is_regular_file(failure) && entry.file_size(failure) > 0) return true;
+  return false;
+}
+
 // The output folder changes while the first of three files is written.
 TEST_F(FaultsCli, OutputFolderRemovedOrMadeReadOnlyDuringABatch) {
   const std::vector<std::string> files = {Clip("a.rm", 10, 320, 240), Clip("b.rm", 1, 160, 120),
@@ -130,10 +139,12 @@ TEST_F(FaultsCli, OutputFolderRemovedOrMadeReadOnlyDuringABatch) {
       {"removed",
        [](const std::string& folder) { fs::remove_all(folder); },
        {"Fail: " + std::string("/"), "Done", "Done"}},
-      // The first file keeps writing what it opened; the next cannot start.
+      // The first file keeps writing what it opened, but cannot take its
+      // name in the folder at the end; the next cannot start.
       {"read-only",
        [](const std::string& folder) { chmod(folder.c_str(), 0555); },
-       {"Done", permissionsHold ? "Fail: Could not open" : "Done",
+       {permissionsHold ? "Fail: Could not name the finished output" : "Done",
+        permissionsHold ? "Fail: Could not open" : "Done",
         permissionsHold ? "Fail: Could not open" : "Done"}},
   };
   for (const auto& c : cases) {
@@ -146,7 +157,7 @@ TEST_F(FaultsCli, OutputFolderRemovedOrMadeReadOnlyDuringABatch) {
     TRunOptions options;
     if (unprivileged) options.InChild = BecomeUnprivileged;
     options.OnTick = [&](pid_t) {
-      if (acted || testsupport::FileSize(folder + "/a.avi") <= 0) return;
+      if (acted || !SomethingWrittenIn(folder)) return;
       c.Act(folder);
       acted = true;
     };

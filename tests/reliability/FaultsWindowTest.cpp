@@ -129,15 +129,16 @@ TEST_F(FaultsWindow, StopAnsweredNoAfterTenSecondsResumesWhereItPaused) {
   int64_t sizeAtQuestion = -1, sizeAtAnswer = -1;
   prompts.Answer = [&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a packet under way lands
-    sizeAtQuestion = testsupport::FileSize(Output("long.avi"));
+    sizeAtQuestion = BytesWritten(Output("long.avi"));
     std::this_thread::sleep_for(std::chrono::seconds(10));
-    sizeAtAnswer = testsupport::FileSize(Output("long.avi"));
+    sizeAtAnswer = BytesWritten(Output("long.avi"));
     return false;
   };
   StartConvert();
   ASSERT_TRUE(WaitFor([this] { return Cell(0, colFrames).toInt() > 0 || !form->Converting; }));
   ASSERT_TRUE(form->Converting);
   form->ButtonStopConvert->click();
+  EXPECT_GT(sizeAtQuestion, 0) << "the file under way was measured";
   EXPECT_EQ(sizeAtAnswer, sizeAtQuestion) << "nothing is written while the question is open";
   ASSERT_TRUE(WaitForEnd());
   EXPECT_EQ(Cell(0, colProgress), "Done");
@@ -165,10 +166,12 @@ TEST_F(FaultsWindow, OutputFolderRemovedOrMadeReadOnlyDuringABatch) {
       {"removed",
        [](const std::string& folder) { fs::remove_all(folder); },
        {"Fail", "Fail", "Fail"}},
-      // The first row keeps what it opened; the next cannot be created.
+      // The first row keeps writing what it opened, but cannot take its name
+      // in the folder at the end; the next cannot be created.
       {"read-only",
        [](const std::string& folder) { chmod(folder.c_str(), 0555); },
-       {"Done", permissionsHold ? "Fail" : "Done", permissionsHold ? "Fail" : "Done"}},
+       {permissionsHold ? "Fail" : "Done", permissionsHold ? "Fail" : "Done",
+        permissionsHold ? "Fail" : "Done"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -176,7 +179,7 @@ TEST_F(FaultsWindow, OutputFolderRemovedOrMadeReadOnlyDuringABatch) {
     for (const char* name : {"a.avi", "b.avi", "c.avi"}) fs::remove(Output(name));
     prompts.Informations.clear();
     StartConvert();
-    ASSERT_TRUE(WaitFor([this] { return testsupport::FileSize(Output("a.avi")) > 0; }));
+    ASSERT_TRUE(WaitFor([this] { return BytesWritten(Output("a.avi")) > 0; }));
     c.Act(outputs.Path());
     ASSERT_TRUE(WaitForEnd());
     for (int row = 0; row < 3; ++row) EXPECT_EQ(Cell(row, colProgress), c.Rows[row]) << row;

@@ -363,6 +363,18 @@ std::map<std::string, std::string> Checksums(const std::vector<std::string>& pat
   return sums;
 }
 
+int64_t BytesWritten(const std::string& output) {
+  const fs::path path(output);
+  const std::string head = "." + path.filename().string() + ".";
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(path.parent_path(), ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(head, 0) == 0 && entry.path().extension() == ".reelshift-part")
+      return testsupport::FileSize(entry.path().string());
+  }
+  return testsupport::FileSize(output);
+}
+
 std::vector<std::string> EmptyFilesUnder(const std::string& folder) {
   std::vector<std::string> empty;
   std::error_code ignored;

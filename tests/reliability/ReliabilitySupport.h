@@ -102,6 +102,11 @@ std::map<int, int> LogTerminations(const std::string& logPath);
 // Checksums of files, to show them unchanged afterwards.
 std::map<std::string, std::string> Checksums(const std::vector<std::string>& paths);
 
+// The bytes written so far for an output: its part file's while the file is
+// being converted (".<name>.<pid>@<host>.reelshift-part" beside it), else the
+// output's own size; -1 when there is neither.
+int64_t BytesWritten(const std::string& output);
+
 // Regular files of size 0 under the folder.
 std::vector<std::string> EmptyFilesUnder(const std::string& folder);
 

@@ -237,10 +237,11 @@ TEST_F(StopPhases, TenSecondsOfPauseHoldTheFileAndResumeCompletesIt) {
   converter.PauseConvert();
   std::this_thread::sleep_for(300ms);  // what was under way settles
   const int frames = Frames();
-  const int64_t size = testsupport::FileSize(output);
+  const int64_t size = BytesWritten(output);
+  EXPECT_GT(size, 0) << "the file under way was measured";
   std::this_thread::sleep_for(10s);
   EXPECT_EQ(Frames(), frames) << "no frame while paused";
-  EXPECT_EQ(testsupport::FileSize(output), size) << "no byte while paused";
+  EXPECT_EQ(BytesWritten(output), size) << "no byte while paused";
   EXPECT_FALSE(batchEnded_);
   converter.ResumeConvert();
   ASSERT_TRUE(WaitForEnd());
