@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace cli {
@@ -169,9 +170,10 @@ bool TConvertBatch::StartFile(TSlot& slot, int file) {
   log_.Note(number, "start " + input.Path + " -> " + output);
   std::string error;
   const TFileSettings settings{lists_, request_.Volume};
-  const bool added =
-      MakeFolder(folder, error) && AddFileTask(slot.Converter, settings, file, input.Path, output,
-                                               ProbeSource(probe_, input.Path), error);
+  TSourceFacts source = ProbeSource(probe_, input.Path);
+  source.ConversionsAtOnce = std::min(request_.Jobs, static_cast<int>(files_.size()));
+  const bool added = MakeFolder(folder, error) &&
+                     AddFileTask(slot.Converter, settings, file, input.Path, output, source, error);
   preparing_ = 0;
   if (!added) {
     ++counts_.Failed;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "BatchRules.h"
+#include "BorderDetect.h"
 #include "Catalogue.h"
 #include "LetterBox.h"
 
@@ -64,6 +65,10 @@ TSourceFacts ProbeSource(TAVProbe& probe, const std::string& path) {
     facts.Width = std::max(video.Width, 0);
     facts.Height = std::max(video.Height, 0);
     facts.DisplayAspect = std::isfinite(video.DisplayAspect) ? video.DisplayAspect : 0;
+    facts.DetectBorders = [path] {
+      const component::TBlackBorders found = component::DetectBlackBorders(path);
+      return presets::TBorders{found.Top, found.Bottom, found.Left, found.Right};
+    };
   } else {
     facts.VideoSizeCell = " ";
   }

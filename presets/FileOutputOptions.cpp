@@ -3,6 +3,7 @@
 #include "BatchRules.h"
 #include "Catalogue.h"
 #include "LetterBox.h"
+#include "ModernEntries.h"
 
 namespace presets {
 
@@ -13,7 +14,10 @@ void BuildFileOutputOptions(const TSettingLists& lists, int row, int volumeValue
   ApplyOutputFormat(lists, row, options, hasEncoder);
   options.AudioVolume = volumeValue;
   ApplyAspectChoice(lists.ComboAspectRatio.ItemIndex(), source.VideoSizeCell, options);
+  ApplyBorderCrop(lists, source.DetectBorders, source.Width, source.Height, source.DisplayAspect,
+                  options);
   ApplyLetterBox(lists, source.Width, source.Height, source.DisplayAspect, options);
+  ApplyCodecThreads(lists, source.ConversionsAtOnce, options);
 }
 
 }  // namespace presets

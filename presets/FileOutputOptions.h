@@ -1,10 +1,12 @@
 // A file's output record, built the way the batch drivers (window and command
 // line) build it before each file: the defaults, the selected entry's
-// translation, then the volume, the aspect and the letterbox.
+// translation, then the volume, the aspect, the border crop, the letterbox
+// and the codec threads.
 #pragma once
 
 #include <string>
 
+#include "BorderCrop.h"
 #include "EncoderStandIns.h"
 #include "OptionRecords.h"
 #include "SettingLists.h"
@@ -17,6 +19,12 @@ struct TSourceFacts {
   int Width = 0;
   int Height = 0;
   double DisplayAspect = 0;  // 0: not known
+  // Finds the black borders of the source's pictures; asked only when the
+  // chosen entry crops them. Empty: no detection.
+  TBorderDetector DetectBorders;
+  // How many conversions the driver runs at once (the command line's -j);
+  // with one, the encoders of the modern entries use the machine's cores.
+  int ConversionsAtOnce = 1;
 };
 
 // May throw EConvertError from the translation (the fields written so far
