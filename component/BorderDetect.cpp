@@ -63,36 +63,33 @@ bool OpenVideo(const std::string& fileName, TInput& input) {
   input.Decoder.reset(ml::avcodec_alloc_context3(codec));
   if (!input.Decoder || ml::avcodec_parameters_to_context(input.Decoder.get(), parameters) < 0)
     return false;
-  input.Decoder->skip_frame = AVDISCARD_NONREF;  // pictures nothing refers to are not needed
   std::lock_guard<std::mutex> guard(CodecOpenLock());
   return ml::avcodec_open2(input.Decoder.get(), codec, nullptr) >= 0;
 }
 
-// The next decoded picture of the stream; false at the end or on failure.
-// A damaged packet is passed over.
-bool NextPicture(TInput& input, AVPacket* packet, AVFrame* frame) {
-  bool draining = false;
-  while (true) {
-    const int received = ml::avcodec_receive_frame(input.Decoder.get(), frame);
-    if (received >= 0) return true;
-    if (received != AVERROR(EAGAIN) || draining) return false;
-    int read = ml::av_read_frame(input.Format.get(), packet);
-    while (read >= 0 && packet->stream_index != input.Stream) {
-      ml::av_packet_unref(packet);
-      read = ml::av_read_frame(input.Format.get(), packet);
-    }
-    draining = read < 0;
-    ml::avcodec_send_packet(input.Decoder.get(), draining ? nullptr : packet);
+// Decodes the next key picture of the stream on its own (the decoder is
+// drained and flushed), so no picture is decoded without its references.
+bool NextKeyPicture(TInput& input, AVPacket* packet, AVFrame* frame) {
+  int read = ml::av_read_frame(input.Format.get(), packet);
+  while (read >= 0 &&
+         (packet->stream_index != input.Stream || !(packet->flags & AV_PKT_FLAG_KEY))) {
     ml::av_packet_unref(packet);
+    read = ml::av_read_frame(input.Format.get(), packet);
   }
+  if (read < 0) return false;
+  ml::avcodec_send_packet(input.Decoder.get(), packet);
+  ml::av_packet_unref(packet);
+  ml::avcodec_send_packet(input.Decoder.get(), nullptr);
+  const bool decoded = ml::avcodec_receive_frame(input.Decoder.get(), frame) >= 0;
+  ml::avcodec_flush_buffers(input.Decoder.get());
+  return decoded;
 }
 
 // Seeks to the key picture at or before target (microseconds) and decodes
-// it; without seeking, the next picture.
+// it; where the file cannot seek, the next key picture.
 bool PictureAt(TInput& input, int64_t target, AVPacket* packet, AVFrame* frame) {
-  if (ml::av_seek_frame(input.Format.get(), -1, target, AVSEEK_FLAG_BACKWARD) >= 0)
-    ml::avcodec_flush_buffers(input.Decoder.get());
-  return NextPicture(input, packet, frame);
+  ml::av_seek_frame(input.Format.get(), -1, target, AVSEEK_FLAG_BACKWARD);
+  return NextKeyPicture(input, packet, frame);
 }
 
 void KeepNarrowest(const TBlackBorders& picture, TBlackBorders& all) {
