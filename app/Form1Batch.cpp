@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "BatchRules.h"
+#include "BorderDetect.h"
 #include "FileOutputOptions.h"
 #include "Catalogue.h"
 #include "Form1.h"
@@ -145,6 +146,10 @@ void TForm1::BuildOutputOptions(int row) {
   source.Width = ListView1->RowWidth(row);
   source.Height = ListView1->RowHeight(row);
   source.DisplayAspect = ListView1->RowAspect(row);
+  source.DetectBorders = [file = ListView1->RowFile(row)] {
+    const component::TBlackBorders found = component::DetectBlackBorders(file);
+    return presets::TBorders{found.Top, found.Bottom, found.Left, found.Right};
+  };
   presets::BuildFileOutputOptions(Lists, row, VolumeValue, source, &TCustomMediaConverter::HasEncoder,
                                   WindowOutputOptions);
 }
