@@ -18,6 +18,7 @@
 #include "Form4.h"
 #include "LetterBox.h"
 #include "Prompts.h"
+#include "SourceAudio.h"
 
 namespace {
 
@@ -150,6 +151,9 @@ void TForm1::BuildOutputOptions(int row) {
     const component::TBlackBorders found = component::DetectBlackBorders(file);
     return presets::TBorders{found.Top, found.Bottom, found.Left, found.Right};
   };
+  const component::TSourceAudio audio = component::ReadSourceAudio(ListView1->RowFile(row));
+  source.AudioSampleRate = audio.SampleRate;
+  source.AudioBitrate = audio.BitRate;
   presets::BuildFileOutputOptions(Lists, row, VolumeValue, source, &TCustomMediaConverter::HasEncoder,
                                   WindowOutputOptions);
 }

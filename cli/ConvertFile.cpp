@@ -8,6 +8,7 @@
 #include "BorderDetect.h"
 #include "Catalogue.h"
 #include "LetterBox.h"
+#include "SourceAudio.h"
 
 namespace cli {
 
@@ -73,6 +74,9 @@ TSourceFacts ProbeSource(TAVProbe& probe, const std::string& path) {
     facts.VideoSizeCell = " ";
   }
   probe.Unload();
+  const component::TSourceAudio audio = component::ReadSourceAudio(path);
+  facts.AudioSampleRate = audio.SampleRate;
+  facts.AudioBitrate = audio.BitRate;
   return facts;
 }
 

@@ -17,7 +17,7 @@ void BuildFileOutputOptions(const TSettingLists& lists, int row, int volumeValue
   ApplyBorderCrop(lists, source.DetectBorders, source.Width, source.Height, source.DisplayAspect,
                   options);
   ApplyLetterBox(lists, source.Width, source.Height, source.DisplayAspect, options);
-  ApplyCodecThreads(lists, source.ConversionsAtOnce, options);
+  ApplyModernSourceFacts(lists, source, options);
 }
 
 }  // namespace presets

@@ -1,7 +1,7 @@
 // A file's output record, built the way the batch drivers (window and command
 // line) build it before each file: the defaults, the selected entry's
 // translation, then the volume, the aspect, the border crop, the letterbox
-// and the codec threads.
+// and, for the modern entries, the codec threads and the source's audio.
 #pragma once
 
 #include <string>
@@ -25,6 +25,9 @@ struct TSourceFacts {
   // How many conversions the driver runs at once (the command line's -j);
   // with one, the encoders of the modern entries use the machine's cores.
   int ConversionsAtOnce = 1;
+  // The source's first audio stream; 0: unknown.
+  int AudioSampleRate = 0;
+  int AudioBitrate = 0;
 };
 
 // May throw EConvertError from the translation (the fields written so far

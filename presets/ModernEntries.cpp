@@ -1,6 +1,7 @@
 #include "ModernEntries.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Catalogue.h"
 #include "ChoiceLists.h"
@@ -66,17 +67,22 @@ struct TVideoEncoder {
 constexpr TVideoEncoder kVideoSettings[] = {
     {"libx264", "crf=23", "preset=veryfast", "x264-params=threads=auto", ""},
     {"libx265", "crf=28", "preset=faster", "", "x265-params=pools=1:frame-threads=1"},
-    {"libvpx-vp9", "crf=33\nvb=0", "deadline=good\ncpu-used=5\nrow-mt=1", "vthreads=0", ""},
+    {"libvpx-vp9", "crf=33", "deadline=realtime\ncpu-used=5\nrow-mt=1", "vthreads=0", ""},
 };
 
-// Per audio encoder: the "Auto" bit rate per channel, and the sample rate
-// "Auto" stands for (0: the source's, which the engine keeps).
+// Per audio encoder: the "Auto" bit rate per channel and its floor, the
+// sample rates it takes (none listed: any), and the one "Auto" stands for
+// when the source's is not among them (0: the source's, which the engine
+// keeps).
 struct TAudioEncoder {
   std::string_view Name;
-  int BitratePerChannel;
+  int BitratePerChannel, FloorPerChannel;
+  std::span<const int> Rates;
   int AutoSampleRate;
 };
-constexpr TAudioEncoder kAudioSettings[] = {{"aac", 48000, 0}, {"libopus", 48000, 48000}};
+constexpr int kOpusSampleRates[] = {8000, 12000, 16000, 24000, 48000};
+constexpr TAudioEncoder kAudioSettings[] = {{"aac", 48000, 16000, {}, 0},
+                                            {"libopus", 48000, 12000, kOpusSampleRates, 48000}};
 
 // The source's own picture times: a millisecond clock, on which every
 // decoded picture is emitted once at its own time.
@@ -190,9 +196,13 @@ bool WantsBorderCrop(const TSettingLists& lists) {
   return lists.ComboVideoSize.Text() == kCroppedSizeItem;
 }
 
-int AutoAudioBitrate(std::string_view encoder, int channels) {
+int AutoAudioBitrate(std::string_view encoder, int channels, int sourceBitrate) {
   const TAudioEncoder* row = Row(kAudioSettings, encoder);
-  return row ? row->BitratePerChannel * std::max(channels, 1) : 0;
+  if (!row) return 0;
+  const int usual = row->BitratePerChannel * std::max(channels, 1);
+  if (sourceBitrate <= 0) return usual;
+  const int fitted = static_cast<int>(std::lround(2.0 * sourceBitrate / 1000)) * 1000;
+  return std::clamp(fitted, row->FloorPerChannel * std::max(channels, 1), usual);
 }
 
 bool IsModernEntrySelected(const TSettingLists& lists) {
@@ -204,6 +214,20 @@ void ApplyCodecThreads(const TSettingLists& lists, int conversionsAtOnce, TOutpu
   const TVideoEncoder* encoder = Row(kVideoSettings, options.VideoCodec);
   if (!encoder || options.DisableVideo || !IsModernEntrySelected(lists)) return;
   AddLines(options, conversionsAtOnce <= 1 ? encoder->AllCores : encoder->OneThread);
+}
+
+void ApplyModernSourceFacts(const TSettingLists& lists, const TSourceFacts& source,
+                            TOutputOptions& options) {
+  if (!IsModernEntrySelected(lists)) return;
+  ApplyCodecThreads(lists, source.ConversionsAtOnce, options);
+  if (lists.ComboAudioBitrate.Text() == "Auto")
+    options.AudioBitrate =
+        AutoAudioBitrate(options.AudioCodec, options.AudioChannels, source.AudioBitrate);
+  const TAudioEncoder* encoder = Row(kAudioSettings, options.AudioCodec);
+  if (lists.ComboSamplingRate.Text() != "Auto" || !encoder || source.AudioSampleRate <= 0) return;
+  if (std::find(encoder->Rates.begin(), encoder->Rates.end(), source.AudioSampleRate) !=
+      encoder->Rates.end())
+    options.AudioSampleRate = source.AudioSampleRate;
 }
 
 }  // namespace presets

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "ChoicePresets.h"
+#include "FileOutputOptions.h"
 #include "OptionRecords.h"
 #include "SettingLists.h"
 
@@ -31,8 +32,11 @@ void TranslateModernSettings(const TSettingLists& lists, int RowIndex, TOutputOp
 // Whether the selected size asks for the black borders to be cropped.
 bool WantsBorderCrop(const TSettingLists& lists);
 
-// The audio bit rate "Auto" stands for with this encoder and channel count.
-int AutoAudioBitrate(std::string_view encoder, int channels);
+// The audio bit rate "Auto" stands for with this encoder and channel count:
+// the encoder's usual rate per channel, or, when the source's audio bit rate
+// is known (above 0), twice that rounded to kbit/s, within the encoder's
+// floor and its usual rate.
+int AutoAudioBitrate(std::string_view encoder, int channels, int sourceBitrate = 0);
 
 // Whether the selected entry of the output list is one of these.
 bool IsModernEntrySelected(const TSettingLists& lists);
@@ -42,5 +46,12 @@ bool IsModernEntrySelected(const TSettingLists& lists);
 // thread. Appends the encoder's lines to ExtOptions; other entries and
 // encoders are left as they are.
 void ApplyCodecThreads(const TSettingLists& lists, int conversionsAtOnce, TOutputOptions& options);
+
+// For these entries, what the source says: the codec threads for the number
+// of conversions at once, the "Auto" audio bit rate fitted to the source's,
+// and the "Auto" sample rate kept at the source's where the encoder takes it.
+// Other entries are left as they are.
+void ApplyModernSourceFacts(const TSettingLists& lists, const TSourceFacts& source,
+                            TOutputOptions& options);
 
 }  // namespace presets

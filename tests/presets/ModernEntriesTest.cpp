@@ -238,7 +238,7 @@ const std::vector<TranslateRow> kTranslateRows = {
      48000,
      2,
      false,
-     "crf=33\nvb=0\ndeadline=good\ncpu-used=5\nrow-mt=1"},
+     "crf=33\ndeadline=realtime\ncpu-used=5\nrow-mt=1"},
     {"opus defaults",
      "OPUS - Opus Audio (*.opus)",
      {},
@@ -321,4 +321,135 @@ TEST(ModernEntries, EncodersUseTheCoresOnlyWhenOneConversionRuns) {
   options.VideoCodec = "libx264";
   ApplyCodecThreads(classic, 1, options);
   EXPECT_EQ(options.ExtOptions, "");
+}
+
+TEST(ModernEntries, AutoAudioFitsTheSourceAndKeepsItsRateWhereTheEncoderTakesIt) {
+  struct Case {
+    std::string Name, Entry;
+    std::vector<std::pair<std::string, std::string>> Picks;
+    int SourceRate, SourceBitrate;
+    int AudioBitrate, AudioSampleRate;
+  };
+  const Case cases[] = {
+      // A 12 kbit/s RealAudio track at 11025 Hz: AAC keeps the rate, Opus
+      // cannot and takes 48000; both get a rate near twice the source's.
+      {"aac low source", "MP4 - H.264 / AAC Video (*.mp4)", {}, 11025, 12403, 32000, -1},
+      {"opus low source", "MKV - H.265 / Opus Video (*.mkv)", {}, 11025, 12403, 25000, 48000},
+      {"opus rich source", "WEBM - VP9 / Opus Video (*.webm)", {}, 24000, 256000, 96000, 24000},
+      {"opus mono unknown source",
+       "OPUS - Opus Audio (*.opus)",
+       {{"ComboAudioChannels", "Mono"}},
+       0,
+       0,
+       48000,
+       48000},
+      {"chosen values stay",
+       "MKV - H.265 / Opus Video (*.mkv)",
+       {{"ComboAudioBitrate", "64 Kbps"}, {"ComboSamplingRate", "16000 Hz"}},
+       24000,
+       12403,
+       64000,
+       16000},
+      {"classic entry untouched", "MP4 - MPEG4 Video (*.mp4)", {}, 11025, 12403, 128000, 44100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSettingLists lists = Accepted(c.Entry);
+    for (const auto& [list, item] : c.Picks) ASSERT_TRUE(lists.Find(list)->SelectText(item));
+    TSourceFacts source;
+    source.AudioSampleRate = c.SourceRate;
+    source.AudioBitrate = c.SourceBitrate;
+    TOutputOptions options;
+    BuildFileOutputOptions(lists, 0, 256, source, {}, options);
+    EXPECT_EQ(options.AudioBitrate, c.AudioBitrate);
+    EXPECT_EQ(options.AudioSampleRate, c.AudioSampleRate);
+  }
+}
+
+TEST(ModernEntries, BlackBordersAreCroppedOnlyWhenTheSizeChoiceAsksForIt) {
+  struct Case {
+    std::string Name, Entry, Size;
+    TBorders Found;
+    int Top, Bottom, Left, Right;
+    std::string Aspect;
+    int Detections;
+  };
+  const Case cases[] = {
+      {"bars above and below",
+       "MP4 - H.264 / AAC Video (*.mp4)",
+       "",
+       {35, 36, 2, 0},
+       34,
+       36,
+       2,
+       0,
+       "2.2598",
+       1},
+      {"bars beside",
+       "WEBM - VP9 / Opus Video (*.webm)",
+       "",
+       {0, 0, 72, 72},
+       0,
+       0,
+       72,
+       72,
+       "1.3333",
+       1},
+      {"no bars", "MKV - H.265 / Opus Video (*.mkv)", "", {}, -1, -1, -1, -1, "1.7778", 1},
+      {"full picture chosen",
+       "MP4 - H.264 / AAC Video (*.mp4)",
+       "Original Video Size",
+       {36, 36, 0, 0},
+       -1,
+       -1,
+       -1,
+       -1,
+       "1.7778",
+       0},
+      {"a size chosen",
+       "MP4 - H.264 / AAC Video (*.mp4)",
+       "640 x 480",
+       {36, 36, 0, 0},
+       -1,
+       -1,
+       -1,
+       -1,
+       "1.7778",
+       0},
+      {"classic entry",
+       "MP4 - MPEG4 Video (*.mp4)",
+       "",
+       {36, 36, 0, 0},
+       -1,
+       -1,
+       -1,
+       -1,
+       "1.7778",
+       0},
+      {"audio only", "OPUS - Opus Audio (*.opus)", "", {36, 36, 0, 0}, -1, -1, -1, -1, "1.7778", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSettingLists lists = Accepted(c.Entry);
+    if (!c.Size.empty()) {
+      ASSERT_TRUE(lists.ComboVideoSize.SelectText(c.Size));
+    }
+    int detections = 0;
+    TSourceFacts source;
+    source.VideoSizeCell = "576x324";
+    source.Width = 576;
+    source.Height = 324;
+    source.DetectBorders = [&] {
+      ++detections;
+      return c.Found;
+    };
+    TOutputOptions options;
+    BuildFileOutputOptions(lists, 0, 256, source, {}, options);
+    EXPECT_EQ(detections, c.Detections);
+    EXPECT_EQ(options.CropTop, c.Top);
+    EXPECT_EQ(options.CropBottom, c.Bottom);
+    EXPECT_EQ(options.CropLeft, c.Left);
+    EXPECT_EQ(options.CropRight, c.Right);
+    EXPECT_EQ(options.AspectRatio, c.Aspect);
+  }
 }
