@@ -58,14 +58,16 @@ constexpr TNamePair kVideoEncoders[] = {
     {"H264", "libx264"}, {"H265", "libx265"}, {"VP9", "libvpx-vp9"}};
 constexpr TNamePair kAudioEncoders[] = {{"aac", "aac"}, {"opus", "libopus"}};
 
-// Per video encoder: the constant-quality setting, the speed settings, and
-// the thread settings for one conversion at a time and for several.
+// Per video encoder: the constant-quality setting, the speed settings (for
+// H.264 also the level: on the millisecond clock x264 would take the clock
+// for the frame rate and claim level 5), and the thread settings for one
+// conversion at a time and for several.
 struct TVideoEncoder {
   std::string_view Name;
-  std::string_view Quality, Speed, AllCores, OneThread;
+  std::string_view Quality, Settings, AllCores, OneThread;
 };
 constexpr TVideoEncoder kVideoSettings[] = {
-    {"libx264", "crf=23", "preset=veryfast", "x264-params=threads=auto", ""},
+    {"libx264", "crf=23", "preset=veryfast\nlevel=41", "x264-params=threads=auto", ""},
     {"libx265", "crf=28", "preset=faster", "", "x265-params=pools=1:frame-threads=1"},
     {"libvpx-vp9", "crf=33", "deadline=realtime\ncpu-used=5\nrow-mt=1", "vthreads=0", ""},
 };
@@ -127,7 +129,7 @@ void WriteVideo(const TSettingLists& lists, TOutputOptions& options) {
   if (!quality) options.VideoBitrate = KbpsValue(lists.ComboVideoBitrate.Text());
   if (!encoder) return;
   if (quality) AddLines(options, encoder->Quality);
-  AddLines(options, encoder->Speed);
+  AddLines(options, encoder->Settings);
 }
 
 void WriteAudio(const TSettingLists& lists, TOutputOptions& options) {

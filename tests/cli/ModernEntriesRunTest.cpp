@@ -4,7 +4,10 @@
 // real pictures only.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CliRun.h"
@@ -134,4 +137,35 @@ TEST(ModernEntriesRun, RealSampleBecomesCroppedH264WithItsRealPictures) {
   EXPECT_LT(video->packets, 3300);
   EXPECT_NEAR(video->Duration(), source.First("video")->Duration(), 0.1);
   EXPECT_NEAR(audio->Duration(), source.First("audio")->Duration(), 0.1);
+}
+
+TEST(ModernEntriesRun, OneConversionUsesTheCoresSeveralKeepOneThreadEach) {
+  testsupport::TempDir dir;
+  std::vector<std::string> inputs;
+  for (const char* name : {"a.rm", "b.rm"}) {
+    fixtures::FixtureSpec spec;
+    spec.path = dir.File(name);
+    spec.seconds = 1;
+    std::string error;
+    ASSERT_TRUE(fixtures::MakeFixture(spec, &error)) << error;
+    inputs.push_back(spec.path);
+  }
+  // x264 stores the thread count it ran with in its settings text.
+  const auto threadsText = [&](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = bytes.find(" threads=");
+    return at == std::string::npos ? std::string() : bytes.substr(at, bytes.find(' ', at + 1) - at);
+  };
+  const TCliRun both =
+      RunCli({"convert", "-j", "2", "-f", "51", "-o", dir.Path(), inputs[0], inputs[1]});
+  ASSERT_EQ(both.Status, 0) << Show(both);
+  EXPECT_EQ(threadsText(dir.File("a.mp4")), " threads=1");
+  EXPECT_EQ(threadsText(dir.File("b.mp4")), " threads=1");
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: nothing to share";
+  const TCliRun one =
+      RunCli({"convert", "--overwrite", "-j", "2", "-f", "51", "-o", dir.Path(), inputs[0]});
+  ASSERT_EQ(one.Status, 0) << Show(one);
+  EXPECT_NE(threadsText(dir.File("a.mp4")), " threads=1");
+  EXPECT_FALSE(threadsText(dir.File("a.mp4")).empty());
 }
