@@ -108,11 +108,12 @@ bool PictureBorders(const unsigned char* luma, int lineSize, int width, int heig
   while (top < height && lines.Row(top)) ++top;
   if (top == height) return false;
   int bottom = 0;
-  while (lines.Row(height - 1 - bottom)) ++bottom;
+  while (bottom < height - top && lines.Row(height - 1 - bottom)) ++bottom;
   int left = 0;
-  while (lines.Column(left)) ++left;
+  while (left < width && lines.Column(left)) ++left;
   int right = 0;
-  while (lines.Column(width - 1 - right)) ++right;
+  while (right < width - left && lines.Column(width - 1 - right)) ++right;
+  if (left == width) return false;  // dim all over, with no black row
   borders = {top, bottom, left, right};
   return true;
 }

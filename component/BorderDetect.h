@@ -16,8 +16,9 @@ struct TBlackBorders {
 // The borders of one picture's luma plane (8 bits per sample). A row or
 // column is black when its mean is at most 32 and no sample exceeds 48
 // (the ringing of a compressed bar's edge stays below that).
-// A picture that is black all over (a fade, a dark scene) has no borders
-// of its own: it gives false.
+// A picture that is black all over (a fade, a dark scene), or in which no
+// row or no column stands out from black, has no borders of its own: it
+// gives false.
 bool PictureBorders(const unsigned char* luma, int lineSize, int width, int height,
                     TBlackBorders& borders);
 

@@ -92,6 +92,11 @@ TEST_F(BorderDetect, APictureBlackAllOverHasNoBordersOfItsOwn) {
   TBlackBorders borders{1, 2, 3, 4};
   EXPECT_FALSE(component::PictureBorders(black.data(), 64, 64, 48, borders));
   EXPECT_EQ(borders, (TBlackBorders{1, 2, 3, 4}));
+  // Dim all over: no row is black (its mean is too high), yet every column
+  // is (no sample is bright); the scan stops at the picture's edges.
+  std::vector<uint8_t> dim(64 * 48, 16);
+  for (int x = 0; x < 64; ++x) dim[10 * 64 + x] = 40;
+  EXPECT_FALSE(component::PictureBorders(dim.data(), 64, 64, 48, borders));
   black[20 * 64 + 30] = 200;  // one lit sample
   ASSERT_TRUE(component::PictureBorders(black.data(), 64, 64, 48, borders));
   EXPECT_EQ(borders, (TBlackBorders{20, 27, 30, 33}));
