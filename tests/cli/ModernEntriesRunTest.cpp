@@ -4,6 +4,7 @@
 // real pictures only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -168,4 +169,44 @@ TEST(ModernEntriesRun, OneConversionUsesTheCoresSeveralKeepOneThreadEach) {
   ASSERT_EQ(one.Status, 0) << Show(one);
   EXPECT_NE(threadsText(dir.File("a.mp4")), " threads=1");
   EXPECT_FALSE(threadsText(dir.File("a.mp4")).empty());
+}
+
+TEST(ModernEntriesRun, PictureAndSoundStayWithinOneFrame) {
+  testsupport::TempDir dir;
+  fixtures::PictureClip clip;
+  clip.path = dir.File("flashes.mkv");
+  clip.width = 160;
+  clip.height = 120;
+  clip.timesMs = IrregularTimes();
+  const std::vector<int> flashes = {5, 19, 33};  // pictures that are bright
+  clip.paint = [&](int index, uint8_t* luma, int lineSize, int width, int height) {
+    const bool flash = std::find(flashes.begin(), flashes.end(), index) != flashes.end();
+    for (int y = 0; y < height; ++y) std::fill_n(luma + y * lineSize, width, flash ? 235 : 40);
+  };
+  clip.sampleRate = 44100;
+  for (int index : flashes) clip.beepStarts.push_back(clip.timesMs[index] / 1000.0);
+  std::string error;
+  ASSERT_TRUE(fixtures::MakePictureClip(clip, &error)) << error;
+  ASSERT_EQ(fixtures::FlashTimes(clip.path).size(), flashes.size());
+  ASSERT_EQ(fixtures::BeepTimes(clip.path).size(), flashes.size());
+
+  constexpr double kOneFrame = 0.040;
+  const struct {
+    const char* Entry;
+    const char* Output;
+  } cases[] = {{"51", "flashes.mp4"}, {"52", "flashes-1.mkv"}, {"53", "flashes.webm"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Entry);
+    const TCliRun run = Convert(c.Entry, dir.Path(), clip.path);
+    ASSERT_EQ(run.Status, 0) << Show(run);
+    const std::vector<double> seen = fixtures::FlashTimes(dir.File(c.Output));
+    const std::vector<double> heard = fixtures::BeepTimes(dir.File(c.Output));
+    ASSERT_EQ(seen.size(), flashes.size());
+    ASSERT_EQ(heard.size(), flashes.size());
+    for (size_t k = 0; k < flashes.size(); ++k) {
+      EXPECT_NEAR(seen[k], heard[k], kOneFrame) << "flash " << k;
+      // Matroska moves both streams on by the Opus encoder's lead-in (6.5 ms).
+      EXPECT_NEAR(seen[k], clip.timesMs[flashes[k]] / 1000.0, 0.010) << "flash " << k;
+    }
+  }
 }
