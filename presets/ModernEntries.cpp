@@ -98,9 +98,10 @@ const T* Row(const T (&rows)[N], std::string_view name) {
   return nullptr;
 }
 
-std::string EncoderOf(const TNamePair* begin, const TNamePair* end, std::string_view item) {
-  for (const TNamePair* p = begin; p != end; ++p)
-    if (p->Item == item) return std::string(p->Encoder);
+template <size_t N>
+std::string EncoderOf(const TNamePair (&pairs)[N], std::string_view item) {
+  for (const TNamePair& pair : pairs)
+    if (pair.Item == item) return std::string(pair.Encoder);
   return {};
 }
 
@@ -117,8 +118,7 @@ int KbpsValue(std::string_view text) {
 }
 
 void WriteVideo(const TSettingLists& lists, TOutputOptions& options) {
-  options.VideoCodec =
-      EncoderOf(std::begin(kVideoEncoders), std::end(kVideoEncoders), lists.ComboVideoCodec.Text());
+  options.VideoCodec = EncoderOf(kVideoEncoders, lists.ComboVideoCodec.Text());
   const std::string size = lists.ComboVideoSize.Text();
   options.FrameSize = size == kCroppedSizeItem ? std::string() : FrameSizeChoice(size);
   const std::string rate = lists.ComboVideoFramerate.Text();
@@ -133,8 +133,7 @@ void WriteVideo(const TSettingLists& lists, TOutputOptions& options) {
 }
 
 void WriteAudio(const TSettingLists& lists, TOutputOptions& options) {
-  options.AudioCodec =
-      EncoderOf(std::begin(kAudioEncoders), std::end(kAudioEncoders), lists.ComboAudioCodec.Text());
+  options.AudioCodec = EncoderOf(kAudioEncoders, lists.ComboAudioCodec.Text());
   options.AudioChannels = lists.ComboAudioChannels.Text() == "Mono" ? 1 : 2;
   const std::string bitrate = lists.ComboAudioBitrate.Text();
   options.AudioBitrate = bitrate == "Auto"
