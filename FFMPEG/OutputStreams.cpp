@@ -140,6 +140,8 @@ void TCustomFFmpeg::NewVideoStream(AVFormatContext* oc) {
   }
   if (!copy) {
     AVRational rate = FrameRate.num ? FrameRate : AVRational{25, 1};
+    // A "threads" value given to the video context ("vthreads") wins.
+    codec->thread_count = ThreadCount;
     CopyRememberedOptions(codec, options, AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
     if (encoder && encoder->supported_framerates)
       rate = engine::NearestSupportedRate(encoder->supported_framerates, rate,
@@ -160,7 +162,6 @@ void TCustomFFmpeg::NewVideoStream(AVFormatContext* oc) {
     }
     codec->intra_matrix = CopyMatrix(IntraMatrix.get());
     codec->inter_matrix = CopyMatrix(InterMatrix.get());
-    codec->thread_count = ThreadCount;
     if (!VideoRcOverrideString.empty()) {
       std::vector<RcOverride> entries;
       if (!ParseRcOverride(VideoRcOverrideString, entries)) {

@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "BatchRules.h"
+#include "BorderDetect.h"
 #include "FileOutputOptions.h"
 #include "Catalogue.h"
 #include "EncoderCaps.h"
@@ -18,6 +19,7 @@
 #include "Form4.h"
 #include "LetterBox.h"
 #include "Prompts.h"
+#include "SourceAudio.h"
 
 namespace {
 
@@ -147,6 +149,13 @@ void TForm1::BuildOutputOptions(int row) {
   source.Height = ListView1->RowHeight(row);
   source.DisplayAspect = ListView1->RowAspect(row);
   source.FrameRate = ListView1->Cell(row, colFrameRate).toDouble();  // " " without video: 0
+  source.DetectBorders = [file = ListView1->RowFile(row)] {
+    const component::TBlackBorders found = component::DetectBlackBorders(file);
+    return presets::TBorders{found.Top, found.Bottom, found.Left, found.Right};
+  };
+  const component::TSourceAudio audio = component::ReadSourceAudio(ListView1->RowFile(row));
+  source.AudioSampleRate = audio.SampleRate;
+  source.AudioBitrate = audio.BitRate;
   presets::BuildFileOutputOptions(Lists, row, VolumeValue, source, component::QueryEncoderCaps,
                                   WindowOutputOptions);
 }

@@ -142,7 +142,48 @@ int64_t VideoFrames(const std::string& file) {
   return v ? v->packets : 0;
 }
 
-void RunCase(const Case& c, int runs) {
+long FileBytes(const std::string& file) {
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  return in ? static_cast<long>(in.tellg()) : -1;
+}
+
+// A modern entry through `convert`; for H.264 HandBrake's command line with
+// its default preset runs beside it on the same file, when it is installed.
+struct ModernCase {
+  Case Run;
+  std::string OtherOutput;  // HandBrake's file; empty: no HandBrake
+};
+
+std::vector<ModernCase> ModernCases(const std::string& cli, const std::string& file,
+                                    const std::string& tag, const std::string& work,
+                                    double seconds) {
+  const size_t slash = file.find_last_of('/') + 1;
+  const std::string stem = file.substr(slash, file.find_last_of('.') - slash);
+  const std::string handbrake = "/usr/bin/HandBrakeCLI";
+  const bool hasHandbrake = access(handbrake.c_str(), X_OK) == 0;
+  struct Entry {
+    const char *name, *position, *extension;
+  } entries[] = {{"H.264/AAC", "51", ".mp4"},
+                 {"H.265/Opus", "52", ".mkv"},
+                 {"VP9/Opus", "53", ".webm"},
+                 {"Opus", "54", ".opus"}};
+  std::vector<ModernCase> cases;
+  for (const Entry& e : entries) {
+    ModernCase m;
+    m.Run.name = tag + " convert " + e.name;
+    m.Run.engine = {cli, "convert", "--overwrite", "-f", e.position, "-o", work, file};
+    m.Run.output = work + "/" + stem + e.extension;
+    m.Run.mediaSeconds = seconds;
+    if (std::string(e.extension) == ".mp4" && hasHandbrake) {
+      m.OtherOutput = work + "/" + tag + "-handbrake.mp4";
+      m.Run.limit = {handbrake, "-i", file, "-o", m.OtherOutput};
+    }
+    cases.push_back(m);
+  }
+  return cases;
+}
+
+void RunCase(const Case& c, int runs, const std::string& limitTool = "limit") {
   std::vector<double> wall[2], cpu[2];
   long peak[2] = {0, 0};
   int failures[2] = {0, 0};
@@ -162,7 +203,7 @@ void RunCase(const Case& c, int runs) {
   for (int side = 0; side < 2; ++side) {
     Row& r = rows[side];
     r.name = c.name;
-    r.tool = side == 0 ? "engine" : "limit";
+    r.tool = side == 0 ? "engine" : limitTool;
     r.wall = Summarise(wall[side]);
     r.cpu = Summarise(cpu[side]);
     r.peakKb = peak[side];
@@ -283,6 +324,14 @@ int main(int argc, char** argv) {
         {in.tag + " probe", Args{cli, "probe", in.file}, {}, "", 0},
     };
     for (const Case& c : cases) RunCase(c, runs);
+    for (const ModernCase& m : ModernCases(cli, in.file, in.tag, work, seconds)) {
+      RunCase(m.Run, runs, "handbrk");
+      const long ours = FileBytes(m.Run.output), theirs = FileBytes(m.OtherOutput);
+      if (ours > 0) std::printf("%-28s size %.2f MB", m.Run.name.c_str(), ours / 1e6);
+      if (ours > 0 && theirs > 0)
+        std::printf(", HandBrake %.2f MB, ratio %.3f", theirs / 1e6, double(ours) / theirs);
+      if (ours > 0) std::printf("\n");
+    }
   }
   // A batch of eight clips, one and two at a time.
   Args batch = {cli, "convert", "--overwrite", "-f", "MP4 - MPEG4 Video (*.mp4)", "-o", work};

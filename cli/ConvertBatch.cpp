@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "SkipExisting.h"
@@ -175,10 +176,12 @@ bool TConvertBatch::StartFile(TSlot& slot, int file) {
   log_.Note(number, "start " + input.Path + " -> " + output);
   std::string error;
   const TFileSettings settings{lists_, request_.Volume};
+  TSourceFacts source = ProbeSource(probe_, input.Path);
+  source.ConversionsAtOnce = std::min(request_.Jobs, static_cast<int>(files_.size()));
   std::vector<std::string> adjustments;
   const bool added = MakeFolder(folder, error) &&
-                     AddFileTask(slot.Converter, settings, file, input.Path, output,
-                                 ProbeSource(probe_, input.Path), error, &adjustments);
+                     AddFileTask(slot.Converter, settings, file, input.Path, output, source,
+                                 error, &adjustments);
   for (const std::string& adjustment : adjustments) {
     console_.Line(Tag(number) + adjustment);
     log_.Note(number, adjustment);

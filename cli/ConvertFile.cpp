@@ -5,9 +5,11 @@
 #include <filesystem>
 
 #include "BatchRules.h"
+#include "BorderDetect.h"
 #include "Catalogue.h"
 #include "EncoderCaps.h"
 #include "LetterBox.h"
+#include "SourceAudio.h"
 
 namespace cli {
 
@@ -67,10 +69,17 @@ TSourceFacts ProbeSource(TAVProbe& probe, const std::string& path) {
     facts.DisplayAspect = std::isfinite(video.DisplayAspect) ? video.DisplayAspect : 0;
     if (video.FrameRateNum > 0 && video.FrameRateDen > 0)
       facts.FrameRate = double(video.FrameRateNum) / video.FrameRateDen;
+    facts.DetectBorders = [path] {
+      const component::TBlackBorders found = component::DetectBlackBorders(path);
+      return presets::TBorders{found.Top, found.Bottom, found.Left, found.Right};
+    };
   } else {
     facts.VideoSizeCell = " ";
   }
   probe.Unload();
+  const component::TSourceAudio audio = component::ReadSourceAudio(path);
+  facts.AudioSampleRate = audio.SampleRate;
+  facts.AudioBitrate = audio.BitRate;
   return facts;
 }
 

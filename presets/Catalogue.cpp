@@ -1,11 +1,14 @@
 #include "Catalogue.h"
 
+#include "ModernEntries.h"
+
 namespace presets {
 namespace {
 
 constexpr TTranslateFn kGeneric = TranslateSettings;
 constexpr TTranslateFn kAacDevice = TranslateAacDeviceSettings;
 constexpr TTranslateFn kAmrPhone = TranslateAmrPhoneSettings;
+constexpr TTranslateFn kModern = TranslateModernSettings;
 
 constexpr TheAVCodec kCatalogue[] = {
     {"AVI - Audio Video Interleave (*.avi)", "AVI", {AviChoices, "normal", kGeneric}},
@@ -60,11 +63,16 @@ constexpr TheAVCodec kCatalogue[] = {
     {"BlackBerry 3GP Video (*.3gp)", "3GP", {BlackBerry3gpChoices, "", kGeneric}},
     {"Creative Zen Vision (*.avi)", "AVI", {PlayerChoices, "", kGeneric}},
     {"iRiver PMP100 (*.avi)", "AVI", {PlayerChoices, "", kGeneric}},
+
+    {"MP4 - H.264 / AAC Video (*.mp4)", "MP4", {ModernVideoChoices, "mp4", kModern}},
+    {"MKV - H.265 / Opus Video (*.mkv)", "MKV", {ModernVideoChoices, "mkv", kModern}},
+    {"WEBM - VP9 / Opus Video (*.webm)", "WEBM", {ModernVideoChoices, "webm", kModern}},
+    {"OPUS - Opus Audio (*.opus)", "OPUS", {OpusAudioChoices, "", kModern}},
 };
 
 // Entries per group of the list, in order; a separator follows every group
 // but the last.
-constexpr int kGroupSizes[] = {15, 2, 10, 7, 4, 7};
+constexpr int kGroupSizes[] = {15, 2, 10, 7, 4, 7, 4};
 
 const TheAVCodec* SelectedEntry(const TSettingLists& lists) {
   return FindOutputFormat(lists.ComboOutputFormat.Text());

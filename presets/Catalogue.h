@@ -1,4 +1,4 @@
-// The output catalogue: the 45 formats and devices of the output-format list,
+// The output catalogue: the formats and devices of the output-format list,
 // with their extensions, settings-choice presets and translations, and the
 // open-file dialog's filter.
 #pragma once
@@ -30,7 +30,8 @@ struct TheAVCodec {
   TPresetKey PresetKey;
 };
 
-// The 45 entries, in the order the list shows them.
+// The entries, in the order the list shows them: the 45 classic ones, then
+// the modern group.
 std::span<const TheAVCodec> OutputFormatCatalogue();
 
 // The text of every separator item: 14 blanks and 41 "-".
@@ -40,15 +41,15 @@ inline constexpr std::string_view kSeparatorItem =
 inline constexpr std::string_view kSeparatorMarker = "              ----";
 bool IsSeparatorItem(std::string_view text);
 
-// The 50 items of the output-format list: the entries in six groups with a
-// separator between groups.
+// The items of the output-format list: the entries in seven groups with a
+// separator between groups (the first 50 items are the six classic groups).
 std::vector<std::string_view> OutputFormatItems();
 
 // The entry whose display name equals text (case-sensitive), or null.
 const TheAVCodec* FindOutputFormat(std::string_view text);
 
-// Clears ComboOutputFormat, adds the 50 items, sets its drop-down count to 50
-// and selects item 0.
+// Clears ComboOutputFormat, adds the items, sets its drop-down count to their
+// number and selects item 0.
 void FillOutputFormatCombo(TSettingLists& lists);
 
 // "All Supported Files (*.rm;*.rmvb;*.ram)|*.rm;*.rmvb;*.ram|"

@@ -3,6 +3,7 @@
 #include "BatchRules.h"
 #include "Catalogue.h"
 #include "LetterBox.h"
+#include "ModernEntries.h"
 
 namespace presets {
 
@@ -20,7 +21,10 @@ std::vector<std::string> Build(const TSettingLists& lists, int row, int volumeVa
   }
   options.AudioVolume = volumeValue;
   ApplyAspectChoice(lists.ComboAspectRatio.ItemIndex(), source.VideoSizeCell, options);
+  ApplyBorderCrop(lists, source.DetectBorders, source.Width, source.Height, source.DisplayAspect,
+                  options);
   ApplyLetterBox(lists, source.Width, source.Height, source.DisplayAspect, options);
+  ApplyModernSourceFacts(lists, source, options);
   return notes;
 }
 

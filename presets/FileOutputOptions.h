@@ -1,11 +1,13 @@
 // A file's output record, built the way the batch drivers (window and command
 // line) build it before each file: the defaults, the selected entry's
-// translation, then the volume, the aspect and the letterbox.
+// translation, then the volume, the aspect, the border crop, the letterbox
+// and, for the modern entries, the codec threads and the source's audio.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "BorderCrop.h"
 #include "EncoderFit.h"
 #include "EncoderStandIns.h"
 #include "OptionRecords.h"
@@ -20,6 +22,15 @@ struct TSourceFacts {
   int Height = 0;
   double DisplayAspect = 0;  // 0: not known
   double FrameRate = 0;      // frames per second of its video; 0: not known
+  // Finds the black borders of the source's pictures; asked only when the
+  // chosen entry crops them. Empty: no detection.
+  TBorderDetector DetectBorders;
+  // How many conversions the driver runs at once (the command line's -j);
+  // with one, the encoders of the modern entries use the machine's cores.
+  int ConversionsAtOnce = 1;
+  // The source's first audio stream; 0: unknown.
+  int AudioSampleRate = 0;
+  int AudioBitrate = 0;
 };
 
 // May throw EConvertError from the translation (the fields written so far

@@ -97,6 +97,32 @@ TEST_F(SettingsTest, StoredFormatIndexThatIsNoEntryLeavesTheFirstFormat) {
   }
 }
 
+TEST_F(SettingsTest, StoredFormatIndexRestoresItsEntryWithTheModernGroupAdded) {
+  const struct {
+    int Stored;
+    const char* Entry;
+    const char* Extension;
+  } cases[] = {
+      {0, "AVI - Audio Video Interleave (*.avi)", "AVI"},
+      {7, "MP4 - MPEG4 Video (*.mp4)", "MP4"},
+      {49, "iRiver PMP100 (*.avi)", "AVI"},
+      {51, "MP4 - H.264 / AAC Video (*.mp4)", "MP4"},
+      {54, "OPUS - Opus Audio (*.opus)", "OPUS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Stored);
+    Store({{"Output Folder", ""},
+           {"ComboOutputFormat", c.Stored},
+           {"Overwrite", 0},
+           {"DropDownItems", 27},
+           {"LetterBox", 0}});
+    StartWindow();
+    EXPECT_EQ(form->ComboOutputFormat->currentText(), c.Entry);
+    EXPECT_EQ(form->OutputExtension(), c.Extension);
+    form.reset();
+  }
+}
+
 TEST_F(SettingsTest, DropDownItemsAreKeptWithinTheSpinEditsBounds) {
   for (const auto& [stored, shown] : {std::pair{100, 47}, std::pair{5, 26}, std::pair{40, 40}}) {
     SCOPED_TRACE(stored);

@@ -207,7 +207,7 @@ TEST_F(WindowTest, FixedListsAndTheOutputFormatListAfterStart) {
   EXPECT_EQ(ComboItems(form->ComboAspectRatio),
             (QStringList{"Original", "4:3 (Standard", "16:9 (Wide Screen)"}));
   EXPECT_EQ(form->ComboAspectRatio->currentIndex(), 0);
-  EXPECT_EQ(form->ComboOutputFormat->count(), 50);
+  EXPECT_EQ(form->ComboOutputFormat->count(), 55);
   EXPECT_EQ(form->ComboOutputFormat->currentText(), "AVI - Audio Video Interleave (*.avi)");
   EXPECT_FALSE(form->ComboOutputFormat->isEditable());
   // Showing the window applied the first entry's choices.

@@ -239,18 +239,24 @@ TEST(ConvertRun, BadArgumentsExitTwoAndSayWhy) {
   EXPECT_FALSE(testsupport::FileExists(dir.File("a.avi")));
 }
 
-TEST(ConvertRun, FormatsListsTheFiftyItems) {
+TEST(ConvertRun, FormatsListsTheFiftyItemsThenTheModernGroup) {
   const TCliRun run = RunCli({"formats"});
   ASSERT_EQ(run.Status, 0) << Show(run);
   const std::vector<std::string> lines = clitest::Lines(run.Out);
-  ASSERT_EQ(lines.size(), 50u) << run.Out;
+  ASSERT_EQ(lines.size(), 55u) << run.Out;
   EXPECT_EQ(lines[0], " 0  .avi  AVI - Audio Video Interleave (*.avi)");
   EXPECT_EQ(lines[7], " 7  .mp4  MP4 - MPEG4 Video (*.mp4)");
   EXPECT_EQ(lines[24], "24  .mp3  MP3 - Mpeg Layer3 Audio (*.mp3)");
   int separators = 0;
   for (const std::string& line : lines) separators += Contains(line, "----  ----") ? 1 : 0;
-  EXPECT_EQ(separators, 5);
+  EXPECT_EQ(separators, 6);
   EXPECT_TRUE(Contains(lines[15], "----  ----")) << lines[15];
+  EXPECT_EQ(lines[49], "49  .avi  iRiver PMP100 (*.avi)");
+  EXPECT_TRUE(Contains(lines[50], "----  ----")) << lines[50];
+  EXPECT_EQ(lines[51], "51  .mp4  MP4 - H.264 / AAC Video (*.mp4)");
+  EXPECT_EQ(lines[52], "52  .mkv  MKV - H.265 / Opus Video (*.mkv)");
+  EXPECT_EQ(lines[53], "53  .webm WEBM - VP9 / Opus Video (*.webm)");
+  EXPECT_EQ(lines[54], "54  .opus OPUS - Opus Audio (*.opus)");
 }
 
 }  // namespace

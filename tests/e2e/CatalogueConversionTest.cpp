@@ -18,6 +18,7 @@
 #include "FileOutputOptions.h"
 #include "MediaConverter.h"
 #include "MediaInspect.h"
+#include "ModernEntries.h"
 #include "TestSupport.h"
 
 using namespace presets;
@@ -94,6 +95,10 @@ constexpr Expected kExpected[] = {
     {"BlackBerry 3GP Video (*.3gp)",           "mpeg4",      176, 144, "15",         kAmrNb,      8000,  1},
     {"Creative Zen Vision (*.avi)",            "mpeg4",      640, 480, "30",         "mp3",       48000, 2},
     {"iRiver PMP100 (*.avi)",                  "mpeg4",      640, 480, "30",         "mp3",       48000, 2},
+    {"MP4 - H.264 / AAC Video (*.mp4)",        "h264",       0,   0,   "24000/1001",         "aac",       11025, 2},
+    {"MKV - H.265 / Opus Video (*.mkv)",       "hevc",       0,   0,   "24000/1001",         "opus",      48000, 2},
+    {"WEBM - VP9 / Opus Video (*.webm)",       "vp9",        0,   0,   "24000/1001",         "opus",      48000, 2},
+    {"OPUS - Opus Audio (*.opus)",             "",           0,   0,   "",           "opus",      48000, 2},
 };
 // clang-format on
 
@@ -153,12 +158,17 @@ class CatalogueConversion : public ::testing::TestWithParam<Expected> {
     EXPECT_GE(index, 0) << converter.LastError();
     if (index < 0) return {};
 
-    const TSourceFacts facts{VideoSizeText(info.Width, info.Height), info.Width, info.Height,
-                             info.DisplayAspect};
+    TSourceFacts facts;
+    facts.VideoSizeCell = VideoSizeText(info.Width, info.Height);
+    facts.Width = info.Width;
+    facts.Height = info.Height;
+    facts.DisplayAspect = info.DisplayAspect;
     TOutputOptions options;
     BuildFileOutputOptions(lists, 0, VolumeStep(kVolumePosition).Value, facts,
                            component::QueryEncoderCaps, options);
-    options.ExtOptions = "t=" + std::to_string(static_cast<int>(kSeconds));
+    // The cut goes after the entry's own encoder settings.
+    if (!options.ExtOptions.empty()) options.ExtOptions += "\n";
+    options.ExtOptions += "t=" + std::to_string(static_cast<int>(kSeconds));
 
     const std::string output = OutputFileName(dir.Path(), source, lists.OutputExtension, true);
     EXPECT_TRUE(converter.SetOutputFile(index, output, &options)) << converter.LastError();
@@ -212,7 +222,15 @@ TEST_P(CatalogueConversion, ConvertsWithItsDefaultChoices) {
     EXPECT_EQ(video->width, expected.Width ? expected.Width : kSourceWidth);
     EXPECT_EQ(video->height, expected.Height ? expected.Height : kSourceHeight);
     EXPECT_EQ(RateText(video->frameRateNum, video->frameRateDen), expected.FrameRate);
-    ExpectAboutTenSeconds(*video);
+    if (IsModernEntrySelected(lists)) {
+      // Each picture keeps its own time: the source's first picture comes
+      // late, so the cut holds that much less video.
+      const double start = fixtures::Inspect(source).First("video")->firstTime;
+      EXPECT_NEAR(video->firstTime, start, 0.05);
+      EXPECT_NEAR(video->Duration(), kSeconds - start, 0.5);
+    } else {
+      ExpectAboutTenSeconds(*video);
+    }
   }
   const fixtures::StreamFacts* audio = facts.First("audio");
   ASSERT_NE(audio, nullptr) << "no audio stream";

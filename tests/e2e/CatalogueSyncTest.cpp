@@ -82,8 +82,11 @@ class CatalogueSync : public ::testing::TestWithParam<Entry> {
     const int index = converter.AddInputFile(source, &input);
     EXPECT_GE(index, 0) << converter.LastError();
     if (index < 0) return {};
-    TSourceFacts facts{VideoSizeText(info.Width, info.Height), info.Width, info.Height,
-                       info.DisplayAspect};
+    TSourceFacts facts;
+    facts.VideoSizeCell = VideoSizeText(info.Width, info.Height);
+    facts.Width = info.Width;
+    facts.Height = info.Height;
+    facts.DisplayAspect = info.DisplayAspect;
     if (info.FrameRateDen > 0) facts.FrameRate = double(info.FrameRateNum) / info.FrameRateDen;
     TOutputOptions options;
     BuildFileOutputOptions(lists, 0, VolumeStep(kVolumePosition).Value, facts,

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,33 @@ TEST_F(GenericOptions, GopReachesTheEncodersPictureGroupSize) {
     ASSERT_EQ(frames, 50) << gop;
     for (int i = 0; i < frames; i += std::stoi(gop)) expected.push_back(i);
     EXPECT_EQ(keys, expected) << "gop " << gop;
+  }
+}
+
+TEST_F(GenericOptions, VideoThreadCountGivenToTheVideoContextReachesTheEncoder) {
+  testsupport::TempDir dir;
+  fixtures::FixtureSpec spec;
+  spec.path = dir.File("clip.rm");
+  spec.audioCodec.clear();
+  spec.seconds = 1;
+  ASSERT_TRUE(fixtures::MakeFixture(spec));
+  // x264 writes the thread count it was opened with into its settings text,
+  // which it stores in the stream.
+  const struct {
+    std::vector<std::pair<std::string, std::string>> Options;
+    const char* Logged;
+  } cases[] = {
+      {{{"vcodec", "libx264"}}, " threads=1 "},
+      {{{"vthreads", "2"}, {"vcodec", "libx264"}}, " threads=2 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Logged);
+    const enginetest::Outcome run = enginetest::Convert(spec.path, c.Options, dir.File("t.mp4"));
+    ASSERT_TRUE(run.finished) << run.openError << run.message;
+    std::ifstream file(dir.File("t.mp4"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find(c.Logged), std::string::npos);
   }
 }
 

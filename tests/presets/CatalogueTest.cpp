@@ -1,4 +1,5 @@
-// The output-format list: its 50 items, separators, extensions, the input
+// The output-format list: its items (the 50 classic ones, then the modern
+// group), separators, extensions, the input
 // filter, and what picking an item does or does not change.
 #include <gtest/gtest.h>
 
@@ -70,6 +71,11 @@ const std::vector<Item> kItems = {
     {"BlackBerry 3GP Video (*.3gp)", "3GP"},
     {"Creative Zen Vision (*.avi)", "AVI"},
     {"iRiver PMP100 (*.avi)", "AVI"},
+    {kSep, ""},
+    {"MP4 - H.264 / AAC Video (*.mp4)", "MP4"},
+    {"MKV - H.265 / Opus Video (*.mkv)", "MKV"},
+    {"WEBM - VP9 / Opus Video (*.webm)", "WEBM"},
+    {"OPUS - Opus Audio (*.opus)", "OPUS"},
 };
 
 TSettingLists FilledLists() {
@@ -80,12 +86,12 @@ TSettingLists FilledLists() {
 
 }  // namespace
 
-TEST(OutputFormatList, HoldsTheFiftyItemsInOrder) {
+TEST(OutputFormatList, HoldsTheClassicFiftyItemsThenTheModernGroupInOrder) {
   const TSettingLists lists = FilledLists();
   const TComboModel& combo = lists.ComboOutputFormat;
-  ASSERT_EQ(combo.Count(), 50);
-  for (int i = 0; i < 50; ++i) EXPECT_EQ(combo.Items()[i], kItems[i].Text) << "item " << i;
-  EXPECT_EQ(combo.DropDownCount(), 50);
+  ASSERT_EQ(combo.Count(), 55);
+  for (int i = 0; i < 55; ++i) EXPECT_EQ(combo.Items()[i], kItems[i].Text) << "item " << i;
+  EXPECT_EQ(combo.DropDownCount(), 55);
   EXPECT_EQ(combo.ItemIndex(), 0);
   EXPECT_EQ(combo.Text(), "AVI - Audio Video Interleave (*.avi)");
 }
@@ -95,7 +101,7 @@ TEST(OutputFormatList, SeparatorsSitBetweenTheGroups) {
   std::vector<int> separators;
   for (int i = 0; i < lists.ComboOutputFormat.Count(); ++i)
     if (IsSeparatorItem(lists.ComboOutputFormat.Items()[i])) separators.push_back(i);
-  EXPECT_EQ(separators, (std::vector<int>{15, 18, 29, 37, 42}));
+  EXPECT_EQ(separators, (std::vector<int>{15, 18, 29, 37, 42, 50}));
   EXPECT_EQ(kSeparatorItem, kSep);
   EXPECT_TRUE(IsSeparatorItem(std::string(14, ' ') + "----"));
   EXPECT_FALSE(IsSeparatorItem(std::string(13, ' ') + "----"));
@@ -104,7 +110,7 @@ TEST(OutputFormatList, SeparatorsSitBetweenTheGroups) {
 
 TEST(OutputFormatList, AcceptingAnEntrySetsItsExtension) {
   TSettingLists lists = FilledLists();
-  for (int i = 0; i < 50; ++i) {
+  for (int i = 0; i < std::ssize(kItems); ++i) {
     if (kItems[i].Extension.empty()) continue;
     lists.ComboOutputFormat.Select(i);
     ASSERT_TRUE(SelectOutputFormat(lists)) << kItems[i].Text;
@@ -120,8 +126,8 @@ TEST(OutputFormatList, CatalogueNamesAreUniqueAndExtensionsShared) {
     EXPECT_EQ(FindOutputFormat(entry.DisplayName), &entry);
     ++perExtension[entry.Extension];
   }
-  EXPECT_EQ(names.size(), 45u);
-  EXPECT_EQ(perExtension["MP4"], 12);
+  EXPECT_EQ(names.size(), 49u);
+  EXPECT_EQ(perExtension["MP4"], 13);
   EXPECT_EQ(perExtension["AVI"], 9);
   EXPECT_EQ(perExtension["MPG"], 4);
   EXPECT_EQ(perExtension["WMV"], 2);
