@@ -6,6 +6,7 @@
 #include "Format.h"
 #include "OpenError.h"
 #include "OutputSafety.h"
+#include "TagKeys.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ void TCustomFFmpeg::CreateOutputStreams(TOutputFileSlot& file) {
 void TCustomFFmpeg::CopyOutputMetadata(AVFormatContext* oc) {
   if (RecTimestamp) ml::av_dict_set(&oc->metadata, "creation_time", CreationTime(RecTimestamp).c_str(), 0);
   SetTag(oc, "title", Title, 511);
-  SetTag(oc, "author", Author, 511);
+  SetTag(oc, engine::AuthorKey(oc->oformat->name), Author, 511);
   SetTag(oc, "copyright", Copyright, 511);
   SetTag(oc, "comment", Comment, 511);
   SetTag(oc, "album", Album, 511);

@@ -194,6 +194,8 @@ class TForm1 : public QMainWindow {
   // output of an earlier row of this batch.
   bool KeptFromOverwriting(const std::string& path) const;
   void BuildOutputOptions(int row);
+  // The charset of the sources' tags chosen in the options dialog ("Auto").
+  std::string TagEncoding() const;
   void RowFailed(int row);
   void EndBatch();
   void StartBatch();

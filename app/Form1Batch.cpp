@@ -17,6 +17,7 @@
 #include "Form4.h"
 #include "LetterBox.h"
 #include "Prompts.h"
+#include "ProbeTags.h"
 
 namespace {
 
@@ -139,12 +140,19 @@ bool TForm1::PrepareRow(int row) {
   return true;
 }
 
+std::string TForm1::TagEncoding() const {
+  return Form4 ? Form4->TagEncoding() : "Auto";
+}
+
 void TForm1::BuildOutputOptions(int row) {
   presets::TSourceFacts source;
   source.VideoSizeCell = ListView1->Cell(row, colVideoSize).toStdString();
   source.Width = ListView1->RowWidth(row);
   source.Height = ListView1->RowHeight(row);
   source.DisplayAspect = ListView1->RowAspect(row);
+  const component::TTagTexts tags =
+      component::ReadTagTexts(Converter.Probe, Trimmed(ListView1->RowFile(row)), TagEncoding());
+  source.Tags = {tags.Title, tags.Author, tags.Copyright, tags.Comment};
   presets::BuildFileOutputOptions(Lists, row, VolumeValue, source, &TCustomMediaConverter::HasEncoder,
                                   WindowOutputOptions);
 }

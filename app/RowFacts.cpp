@@ -1,32 +1,11 @@
 #include "RowFacts.h"
 
 #include <cmath>
-#include <cstring>
-#include <string_view>
 
 #include "BatchRules.h"
-#include "ReadableText.h"
+#include "ProbeTags.h"
 
 namespace {
-
-template <size_t N>
-std::string_view Field(const char (&text)[N]) {
-  return std::string_view(text, strnlen(text, N));
-}
-
-struct TTagField {
-  const char* Name;
-  std::string_view (*Bytes)(const TFormatInfo& info);
-};
-
-constexpr TTagField kTags[] = {
-    {"Title", [](const TFormatInfo& i) { return Field(i.Title); }},
-    {"Author", [](const TFormatInfo& i) { return Field(i.Author); }},
-    {"Copyright", [](const TFormatInfo& i) { return Field(i.Copyright); }},
-    {"Comment", [](const TFormatInfo& i) { return Field(i.Comment); }},
-    {"Album", [](const TFormatInfo& i) { return Field(i.Album); }},
-    {"Genre", [](const TFormatInfo& i) { return Field(i.Genre); }},
-};
 
 void FillVideo(const TAVProbe& probe, TRowFacts& facts) {
   facts.VideoSize = " ";
@@ -45,7 +24,7 @@ void FillVideo(const TAVProbe& probe, TRowFacts& facts) {
 
 }  // namespace
 
-TRowFacts ProbeRow(TAVProbe& probe, const std::string& fileName) {
+TRowFacts ProbeRow(TAVProbe& probe, const std::string& fileName, std::string_view charset) {
   TRowFacts facts;
   facts.Loaded = probe.LoadFile(fileName);
   if (!facts.Loaded) return facts;
@@ -53,18 +32,7 @@ TRowFacts ProbeRow(TAVProbe& probe, const std::string& fileName) {
   TFormatInfo info;
   probe.GetFormatInfo(info);
   facts.Duration = presets::DurationText(info.Duration);
-  facts.Tags = TagText(info);
+  facts.Tags = component::TagLines(component::ProbeTagTexts(info, charset));
   probe.Unload();
   return facts;
-}
-
-std::string TagText(const TFormatInfo& info) {
-  std::string text;
-  for (const TTagField& tag : kTags) {
-    const std::string value = component::ReadableText(tag.Bytes(info));
-    if (value.empty()) continue;
-    if (!text.empty()) text += "\n";
-    text += std::string(tag.Name) + ": " + value;
-  }
-  return text;
 }

@@ -171,7 +171,7 @@ bool TConvertBatch::StartFile(TSlot& slot, int file) {
   const TFileSettings settings{lists_, request_.Volume};
   const bool added =
       MakeFolder(folder, error) && AddFileTask(slot.Converter, settings, file, input.Path, output,
-                                               ProbeSource(probe_, input.Path), error);
+                                               ProbeSource(probe_, input.Path, request_.TagEncoding), error);
   preparing_ = 0;
   if (!added) {
     ++counts_.Failed;

@@ -7,6 +7,7 @@
 #include "BatchRules.h"
 #include "Catalogue.h"
 #include "LetterBox.h"
+#include "ProbeTags.h"
 
 namespace cli {
 
@@ -50,7 +51,7 @@ bool TOutputNames::Taken(const std::string& path) const {
   return inputs_.count(key) > 0 || claimed_.count(key) > 0;
 }
 
-TSourceFacts ProbeSource(TAVProbe& probe, const std::string& path) {
+TSourceFacts ProbeSource(TAVProbe& probe, const std::string& path, std::string_view charset) {
   TSourceFacts facts;
   try {
     if (!probe.LoadFile(path)) return facts;
@@ -67,6 +68,10 @@ TSourceFacts ProbeSource(TAVProbe& probe, const std::string& path) {
   } else {
     facts.VideoSizeCell = " ";
   }
+  TFormatInfo info;
+  probe.GetFormatInfo(info);
+  const component::TTagTexts tags = component::ProbeTagTexts(info, charset);
+  facts.Tags = {tags.Title, tags.Author, tags.Copyright, tags.Comment};
   probe.Unload();
   return facts;
 }

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "TagCharset.h"
+
 namespace cli {
 
 namespace {
@@ -104,6 +106,18 @@ bool SetLogFile(TConvertRequest& r, const std::string& v, std::string& error) {
   return true;
 }
 
+bool SetTagEncoding(TConvertRequest& r, const std::string& v, std::string& error) {
+  if (const component::TTagCharset* charset = component::FindTagCharset(v)) {
+    r.TagEncoding = charset->Name;
+    return true;
+  }
+  error = "--tag-encoding takes one of";
+  for (const component::TTagCharset& charset : component::TagCharsets())
+    error += " " + std::string(charset.Name);
+  error += ", not \"" + v + "\"";
+  return false;
+}
+
 constexpr TOptionSpec kOptions[] = {
     {'f', "format", true, SetFormat},        {'o', "output-folder", true, SetOutputFolder},
     {0, "overwrite", false, SetOverwrite},   {0, "set", true, SetSetting},
@@ -111,6 +125,7 @@ constexpr TOptionSpec kOptions[] = {
     {0, "letterbox", false, SetLetterBox},   {'j', "jobs", true, SetJobs},
     {'r', "recursive", false, SetRecursive}, {0, "log", true, SetLogFile},
     {'h', "help", false, SetHelp},
+    {0, "tag-encoding", true, SetTagEncoding},
 };
 
 const TOptionSpec* FindLong(std::string_view name) {

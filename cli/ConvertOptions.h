@@ -24,6 +24,7 @@ struct TConvertRequest {
   int Jobs = 1;
   bool Recursive = false;
   std::string LogFile;
+  std::string TagEncoding = "Auto";  // the charset of the sources' tags
   std::vector<std::string> Inputs;
   bool Help = false;  // -h, --help: show the usage and do nothing else
 };
@@ -40,6 +41,8 @@ inline constexpr const char* kConvertUsage =
     "  -j, --jobs N             convert up to N files at once (default 1)\n"
     "  -r, --recursive          convert the .rm, .rmvb and .ram files inside the folders\n"
     "      --log FILE           write every log line of every file there\n"
+    "      --tag-encoding NAME  charset of the sources' tags: Auto (detect, the default), UTF-8,\n"
+    "                           GBK, GB18030, Big5, Shift-JIS, EUC-KR, Windows-1252, ...\n"
     "  -h, --help               show this text\n";
 
 // Reads convert's arguments into request; false with a message for a person.

@@ -38,9 +38,9 @@ struct TCharsetAlias {
   std::string_view Iconv;
 };
 constexpr TCharsetAlias kAliases[] = {
-    {"ASCII", "UTF-8"},       {"GB2312", "GB18030"},    {"GBK", "GB18030"},
-    {"BIG5", "CP950"},        {"SHIFT_JIS", "CP932"},   {"EUC-KR", "CP949"},
-    {"UHC", "CP949"},         {"ISO-8859-1", "WINDOWS-1252"},
+    {"ASCII", "UTF-8"}, {"GB2312", "GB18030"},          {"GBK", "GB18030"},
+    {"BIG5", "CP950"},  {"SHIFT_JIS", "CP932"},         {"EUC-KR", "CP949"},
+    {"UHC", "CP949"},   {"ISO-8859-1", "WINDOWS-1252"},
 };
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD

@@ -14,6 +14,7 @@ void BuildFileOutputOptions(const TSettingLists& lists, int row, int volumeValue
   options.AudioVolume = volumeValue;
   ApplyAspectChoice(lists.ComboAspectRatio.ItemIndex(), source.VideoSizeCell, options);
   ApplyLetterBox(lists, source.Width, source.Height, source.DisplayAspect, options);
+  ApplySourceTags(source.Tags, options);
 }
 
 }  // namespace presets

@@ -1,6 +1,7 @@
 // A file's output record, built the way the batch drivers (window and command
 // line) build it before each file: the defaults, the selected entry's
-// translation, then the volume, the aspect and the letterbox.
+// translation, then the volume, the aspect and the letterbox, and the
+// source's tags.
 #pragma once
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "EncoderStandIns.h"
 #include "OptionRecords.h"
 #include "SettingLists.h"
+#include "SourceTags.h"
 
 namespace presets {
 
@@ -17,6 +19,7 @@ struct TSourceFacts {
   int Width = 0;
   int Height = 0;
   double DisplayAspect = 0;  // 0: not known
+  TSourceTags Tags;          // carried into the output's tags
 };
 
 // May throw EConvertError from the translation (the fields written so far
