@@ -101,6 +101,32 @@ std::string UchardetGuess(std::string_view bytes) {
   return name;
 }
 
+// Charsets of more than one byte per character, as the detector names them
+// (after the aliases above).
+constexpr std::string_view kMultiByte[] = {"GB18030", "CP950", "CP932",    "CP949", "EUC-JP",
+                                           "EUC-TW",  "BIG5",  "ISO-2022", "HZ-GB", "UTF-"};
+
+bool IsMultiByte(std::string_view charset) {
+  for (std::string_view prefix : kMultiByte)
+    if (charset.substr(0, prefix.size()) == prefix) return true;
+  return false;
+}
+
+// Whether every byte above ASCII is one of a pair of bytes A1..FE, as the
+// two-byte codes of Chinese, Japanese and Korean text mostly are; accented
+// Latin letters seldom come two in a row.
+bool OnlyDoubleBytePairs(std::string_view bytes) {
+  const auto high = [](char c) { return static_cast<unsigned char>(c) >= 0xA1 && c != '\xFF'; };
+  bool any = false;
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    if (static_cast<unsigned char>(bytes[at]) < 0x80) continue;
+    if (!high(bytes[at]) || at + 1 >= bytes.size() || !high(bytes[at + 1])) return false;
+    any = true;
+    ++at;
+  }
+  return any;
+}
+
 std::string_view UpToZero(std::string_view bytes) {
   return bytes.substr(0, bytes.find('\0'));
 }
@@ -121,8 +147,14 @@ const TTagCharset* FindTagCharset(std::string_view name) {
 
 std::string DetectCharset(std::string_view bytes) {
   if (IsValidUtf8(bytes)) return "UTF-8";
-  const std::string guess = UchardetGuess(bytes);  // "UTF-8" would be wrong here
-  if (!guess.empty() && guess != "UTF-8" && OpenToUtf8(guess)) return guess;
+  std::string guess = UchardetGuess(bytes);  // "UTF-8" would be wrong here
+  if (guess == "UTF-8") guess.clear();
+  // A short text of two-byte codes may look like Latin letters to the
+  // detector; Chinese is what such texts of RealMedia files mostly are.
+  if (!guess.empty() && !IsMultiByte(guess) && OnlyDoubleBytePairs(bytes) &&
+      ConvertsStrictly("GB18030", bytes))
+    return "GB18030";
+  if (!guess.empty() && OpenToUtf8(guess)) return guess;
   if (ConvertsStrictly("GB18030", bytes)) return "GB18030";
   return "WINDOWS-1252";
 }

@@ -22,8 +22,10 @@ std::span<const TTagCharset> TagCharsets();
 const TTagCharset* FindTagCharset(std::string_view name);
 
 // The iconv name of the charset the bytes are most likely in: "UTF-8" for
-// valid UTF-8 (plain ASCII included), else uchardet's guess, else GB18030
-// when the bytes are valid there, else WINDOWS-1252.
+// valid UTF-8 (plain ASCII included), else uchardet's guess (GB18030 instead
+// of a one-byte charset when every byte above ASCII is in a pair of bytes
+// A1..FE that GB18030 reads), else GB18030 when the bytes are valid there,
+// else WINDOWS-1252.
 std::string DetectCharset(std::string_view bytes);
 
 // The tags of one file as UTF-8, each up to its first zero byte. All tags are

@@ -69,7 +69,11 @@ TEST(ReadableText, AChosenCharsetDecidesAndAutoDetects) {
       {"\xE4\xB8\xAD\xE6\x96\x87", "UTF-8", "中文"},
       {"\xD2\xF4\xC0\xD6\xD6\xAE\xC9\xF9 5156edu.com\xCA\xD5\xBC\xAF\xD5\xFB\xC0\xED", "Auto",
        "音乐之声 5156edu.com收集整理"},
-      {std::string("cut\0rest", 8), "Auto", "cut"},  // the text ends at the first zero byte
+      // Short texts alone: Chinese two-byte codes are not taken for Latin letters.
+      {"\xD6\xD0\xCE\xC4", "Auto", "中文"},
+      {"5156edu.com\xCA\xD5\xBC\xAF\xD5\xFB\xC0\xED", "Auto", "5156edu.com收集整理"},
+      {"Caf\xE9", "Auto", "Café"},
+      {std::string("cut\0rest", 8), "Auto", "cut"},       // the text ends at the first zero byte
       {"\xFF\xFE", "UTF-8", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // what does not convert is marked
   };
   for (const ForcedCase& c : cases)
