@@ -39,7 +39,7 @@ inline constexpr const char* kConvertUsage =
     "      --aspect original|4:3|16:9\n"
     "      --letterbox          keep the picture's aspect inside the chosen size\n"
     "  -j, --jobs N             convert up to N files at once (default 1)\n"
-    "  -r, --recursive          convert the .rm, .rmvb and .ram files inside the folders\n"
+    "  -r, --recursive          convert the .rm, .rmvb, .ram and .ra files inside the folders\n"
     "      --log FILE           write every log line of every file there\n"
     "      --tag-encoding NAME  charset of the sources' tags: Auto (detect, the default), UTF-8,\n"
     "                           GBK, GB18030, Big5, Shift-JIS, EUC-KR, Windows-1252, ...\n"
