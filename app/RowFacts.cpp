@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "BatchRules.h"
+#include "ProbeText.h"
 #include "ProbeTags.h"
 
 namespace {
@@ -16,8 +16,8 @@ void FillVideo(const TAVProbe& probe, TRowFacts& facts) {
   if (video.Width <= 0 || video.Height <= 0) return;
   facts.Width = video.Width;
   facts.Height = video.Height;
-  facts.VideoSize = presets::VideoSizeText(video.Width, video.Height);
-  facts.FrameRate = presets::FrameRateText(video.FrameRateNum, video.FrameRateDen);
+  facts.VideoSize = component::VideoSizeText(video.Width, video.Height);
+  facts.FrameRate = component::FrameRateText(video.FrameRateNum, video.FrameRateDen);
   if (std::isfinite(video.DisplayAspect) && video.DisplayAspect > 0)
     facts.DisplayAspect = video.DisplayAspect;
 }
@@ -31,7 +31,7 @@ TRowFacts ProbeRow(TAVProbe& probe, const std::string& fileName, std::string_vie
   FillVideo(probe, facts);
   TFormatInfo info;
   probe.GetFormatInfo(info);
-  facts.Duration = presets::DurationText(info.Duration);
+  facts.Duration = component::DurationText(info.Duration);
   facts.Tags = component::TagLines(component::ProbeTagTexts(info, charset));
   probe.Unload();
   return facts;

@@ -8,6 +8,7 @@
 #include "Catalogue.h"
 #include "LetterBox.h"
 #include "ProbeTags.h"
+#include "ProbeText.h"
 
 namespace cli {
 
@@ -61,7 +62,7 @@ TSourceFacts ProbeSource(TAVProbe& probe, const std::string& path, std::string_v
   if (probe.VideoStreamCount() > 0) {
     TVideoStreamInfo video;
     probe.GetVideoStreamInfo(video);
-    facts.VideoSizeCell = presets::VideoSizeText(video.Width, video.Height);
+    facts.VideoSizeCell = component::VideoSizeText(video.Width, video.Height);
     facts.Width = std::max(video.Width, 0);
     facts.Height = std::max(video.Height, 0);
     facts.DisplayAspect = std::isfinite(video.DisplayAspect) ? video.DisplayAspect : 0;

@@ -15,16 +15,21 @@ namespace cli {
 
 namespace {
 
+// A blank cell of the window's list reads "none" here.
+const char* Shown(const std::string& cell) {
+  return cell == " " ? "none" : cell.c_str();
+}
+
 void PrintVideo(const TAVProbe& probe) {
-  if (probe.VideoStreamCount() == 0) {
+  TVideoStreamInfo video;
+  if (probe.VideoStreamCount() > 0) probe.GetVideoStreamInfo(video);
+  if (video.Width <= 0 || video.Height <= 0) {
     std::printf("Video Size: none\nFrameRate: none\n");
     return;
   }
-  TVideoStreamInfo video;
-  probe.GetVideoStreamInfo(video);
+  const std::string rate = component::FrameRateText(video.FrameRateNum, video.FrameRateDen);
   std::printf("Video Size: %s\n", component::VideoSizeText(video.Width, video.Height).c_str());
-  std::printf("FrameRate: %s\n",
-              component::FrameRateText(video.FrameRateNum, video.FrameRateDen).c_str());
+  std::printf("FrameRate: %s\n", Shown(rate));
 }
 
 void PrintFacts(const TAVProbe& probe, std::string_view charset) {

@@ -106,8 +106,10 @@ TEST(ProbeText, FrameRatesInTheirShortestForm) {
   const struct {
     int num, den;
     const char* text;
-  } cases[] = {{25, 1, "25"},  {30, 1, "30"},     {30000, 1001, "29.97"}, {24000, 1001, "23.98"},
-               {15, 2, "7.5"}, {0, 0, "Unknown"}, {25, 0, "Unknown"},     {-25, 1, "Unknown"}};
+  } cases[] = {{25, 1, "25"},          {30, 1, "30"},          {30000, 1001, "29.97"},
+               {24000, 1001, "23.98"}, {15000, 1001, "14.99"}, {47, 2, "23.5"},
+               {15, 2, "7.5"},         {12, 1, "12"},          {0, 0, " "},
+               {25, 0, " "},           {-25, 1, " "}};
   for (const auto& c : cases)
     EXPECT_EQ(component::FrameRateText(c.num, c.den), c.text) << c.num << "/" << c.den;
 }
@@ -116,11 +118,14 @@ TEST(ProbeText, DurationsAsHoursMinutesSeconds) {
   const struct {
     int64_t micros;
     const char* text;
-  } cases[] = {{138950000, "00:02:18"}, {0, "00:00:00"},
-               {999999, "00:00:00"},    {(3 * 3600 + 61) * 1000000LL, "03:01:01"},
-               {INT64_MIN, "Unknown"},  {-1000000, "Unknown"}};
+  } cases[] = {{138950000, "00:02:18"},       {0, "00:00:00"},
+               {999999, "00:00:00"},          {(3 * 3600 + 61) * 1000000LL, "03:01:01"},
+               {3723000000LL, "01:02:03"},    {59999999, "00:00:59"},
+               {360000000000LL, "100:00:00"}, {INT64_MIN, "Unknown"},
+               {-1000000, "Unknown"}};
   for (const auto& c : cases) EXPECT_EQ(component::DurationText(c.micros), c.text) << c.micros;
   EXPECT_EQ(component::VideoSizeText(576, 324), "576x324");
+  EXPECT_EQ(component::VideoSizeText(640, 480), "640x480");
 }
 
 }  // namespace

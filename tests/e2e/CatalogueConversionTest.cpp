@@ -19,6 +19,7 @@
 #include "FileOutputOptions.h"
 #include "MediaConverter.h"
 #include "MediaInspect.h"
+#include "ProbeText.h"
 #include "TestSupport.h"
 
 using namespace presets;
@@ -205,8 +206,11 @@ class CatalogueConversion : public ::testing::TestWithParam<Expected> {
     EXPECT_GE(index, 0) << converter.LastError();
     if (index < 0) return {};
 
-    const TSourceFacts facts{VideoSizeText(info.Width, info.Height), info.Width, info.Height,
-                             info.DisplayAspect};
+    const TSourceFacts facts{component::VideoSizeText(info.Width, info.Height),
+                             info.Width,
+                             info.Height,
+                             info.DisplayAspect,
+                             {}};
     TOutputOptions options;
     BuildFileOutputOptions(lists, 0, VolumeStep(kVolumePosition).Value, facts,
                            TCustomMediaConverter::HasEncoder, options);

@@ -19,6 +19,7 @@
 #include "FileOutputOptions.h"
 #include "MediaConverter.h"
 #include "ProbeTags.h"
+#include "ProbeText.h"
 #include "TagFixture.h"
 #include "TestSupport.h"
 
@@ -130,7 +131,7 @@ class TagCarry : public ::testing::Test {
     if (converter.Probe.LoadFile(source) && converter.Probe.VideoStreamCount() > 0) {
       TVideoStreamInfo info;
       converter.Probe.GetVideoStreamInfo(info);
-      facts = {VideoSizeText(info.Width, info.Height), info.Width, info.Height, 0, {}};
+      facts = {component::VideoSizeText(info.Width, info.Height), info.Width, info.Height, 0, {}};
     }
     converter.Probe.Unload();
     const component::TTagTexts tags = component::ReadTagTexts(converter.Probe, source);
