@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <utility>
+
+#include "ConvertPointer.h"
 
 namespace cli {
 
@@ -39,6 +42,7 @@ struct TConvertBatch::TSlot {
   // Main thread only.
   int File = -1;  // index into files_; -1 while the slot is free
   std::string Output;
+  std::string Fetched;  // a pointer's fetched target, removed when the file ends
   Clock::time_point Started;
   Clock::time_point LastPlainLine;
   // Read by the events.
@@ -169,11 +173,16 @@ bool TConvertBatch::StartFile(TSlot& slot, int file) {
   log_.Note(number, "start " + input.Path + " -> " + output);
   std::string error;
   const TFileSettings settings{lists_, request_.Volume};
+  component::TRamTarget source;
+  const auto status = [&](const std::string& text) { console_.Status(Tag(number) + text); };
   const bool added =
-      MakeFolder(folder, error) && AddFileTask(slot.Converter, settings, file, input.Path, output,
-                                               ProbeSource(probe_, input.Path, request_.TagEncoding), error);
+      MakeFolder(folder, error) && SourceOfInput(input.Path, folder, status, source, error) &&
+      AddFileTask(slot.Converter, settings, file, source.LocalPath, output,
+                  ProbeSource(probe_, source.LocalPath, request_.TagEncoding), error);
   preparing_ = 0;
+  if (source.Fetched) slot.Fetched = source.LocalPath;
   if (!added) {
+    RemoveFetchedCopy(std::exchange(slot.Fetched, ""));
     ++counts_.Failed;
     RemoveEmptyOutput(output);
     Report(number, output, "Fail: " + error);
@@ -214,6 +223,7 @@ void TConvertBatch::FileEnded(TSlot& slot, bool finished, bool exception,
 // worker to leave) and the next file starts there.
 void TConvertBatch::SlotFree(TSlot& slot) {
   slot.Converter.ClearTasks();
+  RemoveFetchedCopy(std::exchange(slot.Fetched, ""));
   slot.File = -1;
   slot.Worker = 0;
   slot.Number = 0;

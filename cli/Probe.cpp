@@ -9,6 +9,7 @@
 #include "MediaConverter.h"
 #include "ProbeText.h"
 #include "ProbeTags.h"
+#include "RamPointer.h"
 #include "TagCharset.h"
 
 namespace cli {
@@ -43,15 +44,31 @@ void PrintFacts(const TAVProbe& probe, std::string_view charset) {
   if (!tags.empty()) std::printf("%s\n", tags.c_str());
 }
 
-// False when the file cannot be probed.
+// False when the file cannot be probed. A ".ram" pointer shows the address
+// it points to and the facts of a local target.
 bool ProbeFile(TAVProbe& probe, const std::string& name, std::string_view charset) {
   std::printf("File: %s\n", name.c_str());
-  if (!probe.LoadFile(name)) {
+  std::string file = name;
+  if (component::IsRamPointerName(name)) {
+    component::TFetchLimits noFetching;
+    noFetching.Fetch = false;
+    component::TRamTarget target;
+    std::string error;
+    if (!component::FollowRamPointer(name, "", noFetching, target, error)) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return false;
+    }
+    std::printf("Points to: %s\n", target.Address.c_str());
+    if (target.LocalPath.empty()) return true;
+    file = target.LocalPath;
+  }
+  if (!probe.LoadFile(file)) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", probe.LastError().c_str());
     return false;
   }
-  PrintFacts(probe, charset);
+  PrintFacts(probe, charset);  // of the pointer's target for a pointer
   probe.Unload();
   return true;
 }
