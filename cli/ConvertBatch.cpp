@@ -176,7 +176,9 @@ bool TConvertBatch::StartFile(TSlot& slot, int file) {
   component::TRamTarget source;
   const auto status = [&](const std::string& text) { console_.Status(Tag(number) + text); };
   const bool added =
-      MakeFolder(folder, error) && SourceOfInput(input.Path, folder, status, source, error) &&
+      MakeFolder(folder, error) &&
+      SourceOfInput(input.Path, folder, int64_t(request_.FetchLimitMiB) << 20, status, source,
+                    error) &&
       AddFileTask(slot.Converter, settings, file, source.LocalPath, output,
                   ProbeSource(probe_, source.LocalPath, request_.TagEncoding), error);
   preparing_ = 0;

@@ -118,14 +118,20 @@ bool SetTagEncoding(TConvertRequest& r, const std::string& v, std::string& error
   return false;
 }
 
+bool SetFetchLimit(TConvertRequest& r, const std::string& v, std::string& error) {
+  if (ParseInt(v, 1, 1 << 20, r.FetchLimitMiB)) return true;
+  error = "--fetch-limit takes a number of MiB from 1 to 1048576, not \"" + v + "\"";
+  return false;
+}
+
 constexpr TOptionSpec kOptions[] = {
     {'f', "format", true, SetFormat},        {'o', "output-folder", true, SetOutputFolder},
     {0, "overwrite", false, SetOverwrite},   {0, "set", true, SetSetting},
     {0, "volume", true, SetVolume},          {0, "aspect", true, SetAspect},
     {0, "letterbox", false, SetLetterBox},   {'j', "jobs", true, SetJobs},
     {'r', "recursive", false, SetRecursive}, {0, "log", true, SetLogFile},
-    {'h', "help", false, SetHelp},
-    {0, "tag-encoding", true, SetTagEncoding},
+    {'h', "help", false, SetHelp},           {0, "tag-encoding", true, SetTagEncoding},
+    {0, "fetch-limit", true, SetFetchLimit},
 };
 
 const TOptionSpec* FindLong(std::string_view name) {

@@ -25,6 +25,7 @@ struct TConvertRequest {
   bool Recursive = false;
   std::string LogFile;
   std::string TagEncoding = "Auto";  // the charset of the sources' tags
+  int FetchLimitMiB = 4096;          // the longest body a .ram pointer's web address may send
   std::vector<std::string> Inputs;
   bool Help = false;  // -h, --help: show the usage and do nothing else
 };
@@ -43,6 +44,7 @@ inline constexpr const char* kConvertUsage =
     "      --log FILE           write every log line of every file there\n"
     "      --tag-encoding NAME  charset of the sources' tags: Auto (detect, the default), UTF-8,\n"
     "                           GBK, GB18030, Big5, Shift-JIS, EUC-KR, Windows-1252, ...\n"
+    "      --fetch-limit MIB    the most a .ram pointer's http(s) address may send (default 4096)\n"
     "  -h, --help               show this text\n";
 
 // Reads convert's arguments into request; false with a message for a person.

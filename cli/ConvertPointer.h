@@ -3,6 +3,7 @@
 // keeps the pointer's name.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -13,7 +14,7 @@ namespace cli {
 // The file to convert for `input`: the input itself, or the target of its
 // pointer, fetched into `folder` with `status` told the progress. False with
 // the message; nothing is left behind then.
-bool SourceOfInput(const std::string& input, const std::string& folder,
+bool SourceOfInput(const std::string& input, const std::string& folder, int64_t fetchLimitBytes,
                    const std::function<void(const std::string&)>& status,
                    component::TRamTarget& target, std::string& error);
 
