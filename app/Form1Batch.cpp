@@ -114,11 +114,16 @@ bool TForm1::PrepareRow(int row) {
           folder, source, Lists.OutputExtension, false,
           [this](const std::string& path) { return KeptFromOverwriting(path); });
     batchOutputs_.push_back(output);
+    rowSource_ = RowSource(row, source, folder);
+    if (rowSource_.empty()) {
+      RowFailed(row);
+      return false;
+    }
     TInputOptions input;
     InitInputOptions(input);
-    input.FileName = source;
+    input.FileName = rowSource_;
     input.StartTime = 0;
-    const int index = Converter.AddInputFile(source, &input);
+    const int index = Converter.AddInputFile(rowSource_, &input);
     if (index < 0) {
       RowFailed(row);
       return false;
@@ -151,10 +156,10 @@ void TForm1::BuildOutputOptions(int row) {
   source.Height = ListView1->RowHeight(row);
   source.DisplayAspect = ListView1->RowAspect(row);
   const component::TTagTexts tags =
-      component::ReadTagTexts(Converter.Probe, Trimmed(ListView1->RowFile(row)), TagEncoding());
+      component::ReadTagTexts(Converter.Probe, rowSource_, TagEncoding());
   source.Tags = {tags.Title, tags.Author, tags.Copyright, tags.Comment};
-  presets::BuildFileOutputOptions(Lists, row, VolumeValue, source, &TCustomMediaConverter::HasEncoder,
-                                  WindowOutputOptions);
+  presets::BuildFileOutputOptions(Lists, row, VolumeValue, source,
+                                  &TCustomMediaConverter::HasEncoder, WindowOutputOptions);
 }
 
 void TForm1::RowFailed(int row) {
@@ -173,6 +178,7 @@ void TForm1::EndBatch() {
   Converter.StopConvert();
   ProgressBar1->setValue(0);
   EnableControls();
+  RemoveFetchedCopy();
   Converting = false;
   BatchDone = true;
 }
@@ -212,6 +218,7 @@ void TForm1::PostFromTask(std::function<void()> work) {
 // this, a batch started in the meantime would take that end for its own.
 void TForm1::ReleaseTasks() {
   Converter.ClearTasks();
+  RemoveFetchedCopy();
   // Only now: freeing a task waits for its threads, so whatever they posted
   // carries the old serial.
   ++taskSerial_;

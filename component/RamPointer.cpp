@@ -72,6 +72,13 @@ std::string LocalFile(const std::string& ramPath, const std::string& address, TA
   return fs::is_regular_file(file, ignored) ? file.string() : "";
 }
 
+// "address: what went wrong", in the libraries' own words.
+std::string FetchErrorText(const std::string& address, int code) {
+  char text[256] = {};
+  if (ml::av_strerror(code, text, sizeof text) < 0) return engine::OpenErrorText(address, code);
+  return address + ": " + text;
+}
+
 struct TAvioCloser {
   void operator()(AVIOContext* io) const { ml::avio_closep(&io); }
 };
@@ -89,7 +96,7 @@ bool FetchBody(const std::string& address, const std::string& file, const TFetch
   const int opened =
       ml::avio_open2(&raw, address.c_str(), AVIO_FLAG_READ, nullptr, options.Address());
   if (opened < 0) {
-    error = engine::OpenErrorText(address, opened);
+    error = FetchErrorText(address, opened);
     return false;
   }
   const std::unique_ptr<AVIOContext, TAvioCloser> io(raw);
@@ -101,7 +108,7 @@ bool FetchBody(const std::string& address, const std::string& file, const TFetch
     const int got = ml::avio_read(io.get(), buffer.data(), static_cast<int>(buffer.size()));
     if (got == AVERROR_EOF || got == 0) break;
     if (got < 0) {
-      error = engine::OpenErrorText(address, got);
+      error = FetchErrorText(address, got);
       return false;
     }
     received += got;
