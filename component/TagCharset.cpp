@@ -76,6 +76,10 @@ std::optional<std::string> Convert(iconv_t cd, std::string_view bytes, bool stri
     }
     if (errno == E2BIG) continue;
     if (strict) return std::nullopt;
+    if (inLeft == 0) {  // the closing shift sequence failed: nothing is left to read
+      output += kReplacement;
+      break;
+    }
     output += kReplacement;  // EILSEQ, or EINVAL for a cut sequence at the end
     ++in;
     --inLeft;

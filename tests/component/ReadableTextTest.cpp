@@ -90,6 +90,14 @@ TEST(ReadableText, EveryChoiceIsKnownToTheConverter) {
   EXPECT_EQ(component::FindTagCharset("KOI8-U-nope"), nullptr);
 }
 
+// A trail byte that one charset's converter only refuses when closing the
+// text: nothing is read past the end.
+TEST(ReadableText, AnUnfinishedLastCharacterIsMarked) {
+  for (const component::TTagCharset& charset : component::TagCharsets())
+    EXPECT_TRUE(IsValidUtf8(ReadableText("\xA2\xE8", charset.Name))) << charset.Name;
+  EXPECT_EQ(ReadableText("ab\x82", "Shift-JIS"), "ab\xEF\xBF\xBD");
+}
+
 TEST(ReadableText, NeverGivesInvalidUtf8) {
   std::mt19937 random(7);
   for (int round = 0; round < 2000; ++round) {
