@@ -7,6 +7,7 @@
 #include "OpenError.h"
 #include "OutputSafety.h"
 #include "PartFile.h"
+#include "TagKeys.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ void TCustomFFmpeg::CreateOutputStreams(TOutputFileSlot& file) {
 void TCustomFFmpeg::CopyOutputMetadata(AVFormatContext* oc) {
   if (RecTimestamp) ml::av_dict_set(&oc->metadata, "creation_time", CreationTime(RecTimestamp).c_str(), 0);
   SetTag(oc, "title", Title, 511);
-  SetTag(oc, "author", Author, 511);
+  SetTag(oc, engine::AuthorKey(oc->oformat->name), Author, 511);
   SetTag(oc, "copyright", Copyright, 511);
   SetTag(oc, "comment", Comment, 511);
   SetTag(oc, "album", Album, 511);

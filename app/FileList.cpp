@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include "InputTypes.h"
 #include "ReadableText.h"
 
 namespace {
@@ -32,7 +33,13 @@ constexpr TColumnSpec kColumns[kColumnCount] = {
     {"Frames", 60, Qt::AlignCenter},
 };
 
-const QStringList kRealMediaPatterns = {"*.rm", "*.rmvb", "*.ram"};
+// The files a dropped folder gives: those the program takes as input.
+QStringList AcceptedPatterns() {
+  QStringList patterns;
+  for (const std::string& pattern : presets::AcceptedInputPatterns())
+    patterns << QString::fromStdString(pattern);
+  return patterns;
+}
 
 // Paints each cell and then its right and bottom grid line.
 class TGridDelegate : public QStyledItemDelegate {
@@ -172,7 +179,7 @@ std::vector<std::string> DroppedFiles(const QList<QUrl>& urls) {
     if (!info.isDir()) continue;
     const QDir folder(info.filePath());
     const QFileInfoList inside = folder.entryInfoList(
-        kRealMediaPatterns, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
+        AcceptedPatterns(), QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& file : inside)
       files.push_back(QFile::encodeName(file.filePath()).toStdString());
   }

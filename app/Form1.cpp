@@ -67,6 +67,7 @@ TForm1::~TForm1() {
   while (Converter.FinishedCount() < Converter.Tasks.Count() &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  RemoveFetchedCopy();  // a pointer's web target fetched for the running row
 }
 
 void TForm1::FormCreate(const QString& programFolder) {

@@ -194,6 +194,13 @@ class TForm1 : public QMainWindow {
   // output of an earlier row of this batch.
   bool KeptFromOverwriting(const std::string& path) const;
   void BuildOutputOptions(int row);
+  // The file the row converts (Form1Pointer.cpp): its own, or what its
+  // ".ram" pointer names, fetched into the folder; "" when the pointer leads
+  // nowhere (the reason is the row's tooltip).
+  std::string RowSource(int row, const std::string& file, const std::string& folder);
+  void RemoveFetchedCopy();
+  // The charset of the sources' tags chosen in the options dialog ("Auto").
+  std::string TagEncoding() const;
   void RowFailed(int row);
   void EndBatch();
   void StartBatch();
@@ -218,4 +225,8 @@ class TForm1 : public QMainWindow {
   std::vector<std::string> batchOutputs_;
   QString inputFilter_;
   QString helpFile_;
+  // The file the current row converts (a pointer's target for a ".ram"
+  // row), and a target fetched from the web, removed when the row is done.
+  std::string rowSource_;
+  std::string fetchedCopy_;
 };

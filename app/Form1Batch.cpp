@@ -19,6 +19,7 @@
 #include "Form4.h"
 #include "LetterBox.h"
 #include "Prompts.h"
+#include "ProbeTags.h"
 #include "SourceAudio.h"
 
 namespace {
@@ -116,11 +117,16 @@ bool TForm1::PrepareRow(int row) {
           folder, source, Lists.OutputExtension, false,
           [this](const std::string& path) { return KeptFromOverwriting(path); });
     batchOutputs_.push_back(output);
+    rowSource_ = RowSource(row, source, folder);
+    if (rowSource_.empty()) {
+      RowFailed(row);
+      return false;
+    }
     TInputOptions input;
     InitInputOptions(input);
-    input.FileName = source;
+    input.FileName = rowSource_;
     input.StartTime = 0;
-    const int index = Converter.AddInputFile(source, &input);
+    const int index = Converter.AddInputFile(rowSource_, &input);
     if (index < 0) {
       RowFailed(row);
       return false;
@@ -142,6 +148,10 @@ bool TForm1::PrepareRow(int row) {
   return true;
 }
 
+std::string TForm1::TagEncoding() const {
+  return Form4 ? Form4->TagEncoding() : "Auto";
+}
+
 void TForm1::BuildOutputOptions(int row) {
   presets::TSourceFacts source;
   source.VideoSizeCell = ListView1->Cell(row, colVideoSize).toStdString();
@@ -156,6 +166,9 @@ void TForm1::BuildOutputOptions(int row) {
   const component::TSourceAudio audio = component::ReadSourceAudio(ListView1->RowFile(row));
   source.AudioSampleRate = audio.SampleRate;
   source.AudioBitrate = audio.BitRate;
+  const component::TTagTexts tags =
+      component::ReadTagTexts(Converter.Probe, rowSource_, TagEncoding());
+  source.Tags = {tags.Title, tags.Author, tags.Copyright, tags.Comment};
   presets::BuildFileOutputOptions(Lists, row, VolumeValue, source, component::QueryEncoderCaps,
                                   WindowOutputOptions);
 }
@@ -176,6 +189,7 @@ void TForm1::EndBatch() {
   Converter.StopConvert();
   ProgressBar1->setValue(0);
   EnableControls();
+  RemoveFetchedCopy();
   Converting = false;
   BatchDone = true;
 }
@@ -215,6 +229,7 @@ void TForm1::PostFromTask(std::function<void()> work) {
 // this, a batch started in the meantime would take that end for its own.
 void TForm1::ReleaseTasks() {
   Converter.ClearTasks();
+  RemoveFetchedCopy();
   // Only now: freeing a task waits for its threads, so whatever they posted
   // carries the old serial.
   ++taskSerial_;

@@ -24,7 +24,7 @@ void TForm1::AddFileNames(const std::vector<std::string>& fileNames) {
   const QString extension = QString::fromStdString(Lists.OutputExtension);
   try {
     for (const std::string& file : fileNames) {
-      ListView1->AddRow(file, ProbeRow(Converter.Probe, file), extension);
+      ListView1->AddRow(file, ProbeRow(Converter.Probe, file, TagEncoding()), extension);
       ListView1->scrollToItem(ListView1->topLevelItem(ListView1->RowCount() - 1));
       QApplication::processEvents();
     }

@@ -44,6 +44,7 @@ TForm4::TForm4(TForm1& main) : QDialog(&main), main_(main) {
   Button1 = new QPushButton("Done", this);
   Button1->setObjectName("Button1");
   Button1->setGeometry(282, 178, 118, 43);
+  CreateTagEncodingChoice();
   connect(SpinEdit1->Edit(), &QLineEdit::textChanged, this, [this] { SpinEdit1Change(); });
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   main_.Form4 = this;

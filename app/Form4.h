@@ -1,13 +1,16 @@
 // TForm4, the "Additional Options" dialog: overwriting existing outputs and
-// the number of visible items of the output-format list. Created once at
+// the number of visible items of the output-format list, and the charset of
+// the sources' tags. Created once at
 // start-up, right after the main window, when it loads the stored settings;
 // "Done" only hides it.
 #pragma once
 
 #include <QDialog>
 #include <QSpinBox>
+#include <string>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QGroupBox;
 class QLabel;
@@ -36,8 +39,14 @@ class TForm4 : public QDialog {
   TSpinEdit* SpinEdit1 = nullptr;
   QLabel* Label1 = nullptr;
   QPushButton* Button1 = nullptr;
+  // "Tag Encoding": the charset of the sources' tags, "Auto" to detect it.
+  QLabel* LabelTagEncoding = nullptr;
+  QComboBox* ComboTagEncoding = nullptr;
 
   bool Overwrite() const;
+  std::string TagEncoding() const;
+  // Selects the charset by its name; an unknown name selects "Auto".
+  void SetTagEncoding(const QString& name);
   int DropDownItems() const { return SpinEdit1->TypedValue(); }
 
   void SpinEdit1Change();
@@ -47,5 +56,7 @@ class TForm4 : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void CreateTagEncodingChoice();
+
   TForm1& main_;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "AVProbe.h"
 
@@ -17,10 +18,8 @@ struct TRowFacts {
   double DisplayAspect = 0;  // 0 when the file does not say
 };
 
-// Probes the file and closes it again. Throws std::runtime_error when the
-// media libraries are not loaded.
-TRowFacts ProbeRow(TAVProbe& probe, const std::string& fileName);
-
-// The non-empty tags of a probed file, one "Name: text" line each, as UTF-8
-// (legacy code pages are decoded, see ReadableText.h).
-std::string TagText(const TFormatInfo& info);
+// Probes the file and closes it again; the tags are read in `charset` (a
+// name of component::TagCharsets(), "Auto" detects). Throws
+// std::runtime_error when the media libraries are not loaded.
+TRowFacts ProbeRow(TAVProbe& probe, const std::string& fileName,
+                   std::string_view charset = "Auto");

@@ -15,6 +15,7 @@ const QString kOutputFormat = "ComboOutputFormat";
 const QString kOverwrite = "Overwrite";
 const QString kDropDownItems = "DropDownItems";
 const QString kLetterBox = "LetterBox";
+const QString kTagEncoding = "Tag Encoding";
 
 void LoadValues(const TSettingsKey& key, TForm1& main, TForm4& options) {
   main.EditOutputFolder->setText(key.ReadString(kOutputFolder));
@@ -65,6 +66,7 @@ void TSettingsKey::Close() {
 
 void LoadSettings(TForm1& main, TForm4& options) {
   TSettingsKey key;
+  options.SetTagEncoding(key.ReadString(kTagEncoding));  // missing: "Auto"
   try {
     LoadValues(key, main, options);
   } catch (const ESettingsError&) {
@@ -80,6 +82,7 @@ void SaveSettings(TForm1& main, TForm4& options) {
     key.WriteInteger(kOverwrite, options.Overwrite() ? 1 : 0);
     key.WriteInteger(kDropDownItems, options.DropDownItems());
     key.WriteInteger(kLetterBox, main.LetterBoxIndex());
+    key.WriteString(kTagEncoding, QString::fromStdString(options.TagEncoding()));
     key.Close();
   } catch (const ESettingsError&) {
   }

@@ -2,7 +2,8 @@
 // $XDG_CONFIG_HOME/Quillmark/Reelshift.conf (~/.config when unset) under the
 // same value names and types the program always used: "Output Folder"
 // (string), "ComboOutputFormat", "Overwrite", "DropDownItems", "LetterBox"
-// (integers).
+// (integers); beside them "Tag Encoding" (string, the charset of the
+// sources' tags, "Auto" when missing).
 #pragma once
 
 #include <QSettings>
@@ -42,6 +43,6 @@ class TSettingsKey {
 // cannot be read, stops there and writes every value from the controls as
 // they are now (which includes what was read so far).
 void LoadSettings(TForm1& main, TForm4& options);
-// Writes the five values from the controls, in their order; a failure ends
+// Writes the five values and the tag encoding from the controls, in their order; a failure ends
 // the writing silently.
 void SaveSettings(TForm1& main, TForm4& options);

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
+
+#include "ConvertPointer.h"
 
 #include "SkipExisting.h"
 
@@ -43,6 +46,7 @@ struct TConvertBatch::TSlot {
   int File = -1;  // index into files_; -1 while the slot is free
   std::string Output;
   double SourceSeconds = -1;
+  std::string Fetched;  // a pointer's fetched target, removed when the file ends
   Clock::time_point Started;
   Clock::time_point LastPlainLine;
   // Read by the events.
@@ -160,6 +164,14 @@ void TConvertBatch::FillSlots() {
   }
 }
 
+// What the output options need of a source: its probed facts, its tags in the
+// chosen charset, and how many conversions run at once.
+TSourceFacts TConvertBatch::SourceFacts(const std::string& path) {
+  TSourceFacts source = ProbeSource(probe_, path, request_.TagEncoding);
+  source.ConversionsAtOnce = std::min(request_.Jobs, static_cast<int>(files_.size()));
+  return source;
+}
+
 // Sets the file up in the free slot and starts it; false when the file ended
 // at once (its "Fail" is reported) and the slot is still free.
 bool TConvertBatch::StartFile(TSlot& slot, int file) {
@@ -176,18 +188,23 @@ bool TConvertBatch::StartFile(TSlot& slot, int file) {
   log_.Note(number, "start " + input.Path + " -> " + output);
   std::string error;
   const TFileSettings settings{lists_, request_.Volume};
-  TSourceFacts source = ProbeSource(probe_, input.Path);
-  source.ConversionsAtOnce = std::min(request_.Jobs, static_cast<int>(files_.size()));
+  component::TRamTarget source;
+  const auto status = [&](const std::string& text) { console_.Status(Tag(number) + text); };
   std::vector<std::string> adjustments;
-  const bool added = MakeFolder(folder, error) &&
-                     AddFileTask(slot.Converter, settings, file, input.Path, output, source,
-                                 error, &adjustments);
+  const bool added =
+      MakeFolder(folder, error) &&
+      SourceOfInput(input.Path, folder, int64_t(request_.FetchLimitMiB) << 20, status, source,
+                    error) &&
+      AddFileTask(slot.Converter, settings, file, source.LocalPath, output,
+                  SourceFacts(source.LocalPath), error, &adjustments);
   for (const std::string& adjustment : adjustments) {
     console_.Line(Tag(number) + adjustment);
     log_.Note(number, adjustment);
   }
   preparing_ = 0;
+  if (source.Fetched) slot.Fetched = source.LocalPath;
   if (!added) {
+    RemoveFetchedCopy(std::exchange(slot.Fetched, ""));
     ++counts_.Failed;
     RemoveEmptyOutput(output);
     WriteReport(file, output, "failed", error, sourceSeconds, 0, 0);
@@ -277,6 +294,7 @@ void TConvertBatch::WriteReport(int file, const std::string& output, const std::
 // worker to leave) and the next file starts there.
 void TConvertBatch::SlotFree(TSlot& slot) {
   slot.Converter.ClearTasks();
+  RemoveFetchedCopy(std::exchange(slot.Fetched, ""));
   slot.File = -1;
   slot.Worker = 0;
   slot.Number = 0;

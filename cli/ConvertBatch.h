@@ -62,6 +62,7 @@ class TConvertBatch {
 
   void FillSlots();
   bool StartFile(TSlot& slot, int file);
+  TSourceFacts SourceFacts(const std::string& path);
   void FileEnded(TSlot& slot, bool finished, bool exception, const std::string& message);
   void SlotFree(TSlot& slot);
   void Report(int number, const std::string& output, const std::string& status);

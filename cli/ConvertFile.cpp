@@ -9,6 +9,8 @@
 #include "Catalogue.h"
 #include "EncoderCaps.h"
 #include "LetterBox.h"
+#include "ProbeTags.h"
+#include "ProbeText.h"
 #include "SourceAudio.h"
 
 namespace cli {
@@ -53,7 +55,7 @@ bool TOutputNames::Taken(const std::string& path) const {
   return inputs_.count(key) > 0 || claimed_.count(key) > 0;
 }
 
-TSourceFacts ProbeSource(TAVProbe& probe, const std::string& path) {
+TSourceFacts ProbeSource(TAVProbe& probe, const std::string& path, std::string_view charset) {
   TSourceFacts facts;
   try {
     if (!probe.LoadFile(path)) return facts;
@@ -63,7 +65,7 @@ TSourceFacts ProbeSource(TAVProbe& probe, const std::string& path) {
   if (probe.VideoStreamCount() > 0) {
     TVideoStreamInfo video;
     probe.GetVideoStreamInfo(video);
-    facts.VideoSizeCell = presets::VideoSizeText(video.Width, video.Height);
+    facts.VideoSizeCell = component::VideoSizeText(video.Width, video.Height);
     facts.Width = std::max(video.Width, 0);
     facts.Height = std::max(video.Height, 0);
     facts.DisplayAspect = std::isfinite(video.DisplayAspect) ? video.DisplayAspect : 0;
@@ -76,6 +78,10 @@ TSourceFacts ProbeSource(TAVProbe& probe, const std::string& path) {
   } else {
     facts.VideoSizeCell = " ";
   }
+  TFormatInfo info;
+  probe.GetFormatInfo(info);
+  const component::TTagTexts tags = component::ProbeTagTexts(info, charset);
+  facts.Tags = {tags.Title, tags.Author, tags.Copyright, tags.Comment};
   probe.Unload();
   const component::TSourceAudio audio = component::ReadSourceAudio(path);
   facts.AudioSampleRate = audio.SampleRate;

@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ConvertInputs.h"
@@ -36,10 +37,12 @@ class TOutputNames {
   std::set<std::string> claimed_;
 };
 
-// What the window's file list knows of a source: its "Video Size" cell and
-// the picture facts the letterbox needs.
+// What the window's file list knows of a source: its "Video Size" cell, the
+// picture facts the letterbox needs and its tags, read in `charset` (a name
+// of component::TagCharsets(), "Auto" detects).
 using TSourceFacts = presets::TSourceFacts;
-TSourceFacts ProbeSource(TAVProbe& probe, const std::string& path);
+TSourceFacts ProbeSource(TAVProbe& probe, const std::string& path,
+                         std::string_view charset = "Auto");
 
 struct TFileSettings {
   const presets::TSettingLists& Lists;

@@ -1,23 +1,16 @@
 #include "ConvertInputs.h"
 
 #include <algorithm>
-#include <array>
-#include <cctype>
 #include <filesystem>
 #include <string_view>
+
+#include "InputTypes.h"
 
 namespace cli {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::array<std::string_view, 3> kRealMediaExtensions = {".rm", ".rmvb", ".ram"};
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 bool FindInFolder(const std::string& folder, std::vector<TInputFile>& files, std::string& error) {
   std::vector<TInputFile> found;
@@ -45,9 +38,7 @@ bool FindInFolder(const std::string& folder, std::vector<TInputFile>& files, std
 }  // namespace
 
 bool IsRealMediaName(const std::string& path) {
-  const std::string extension = Lower(fs::path(path).extension().string());
-  return std::find(kRealMediaExtensions.begin(), kRealMediaExtensions.end(), extension) !=
-         kRealMediaExtensions.end();
+  return presets::IsAcceptedInputName(path);
 }
 
 bool CollectInputs(const std::vector<std::string>& names, bool recursive,

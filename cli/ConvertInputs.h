@@ -15,7 +15,7 @@ struct TInputFile {
   std::string RelativeFolder;
 };
 
-// .rm, .rmvb or .ram in any letter case.
+// .rm, .rmvb, .ram or .ra in any letter case (the program's input types).
 bool IsRealMediaName(const std::string& path);
 
 // Files in the order given; each folder's files sorted by path. A folder

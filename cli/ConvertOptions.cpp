@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "TagCharset.h"
+
 namespace cli {
 
 namespace {
@@ -123,6 +125,24 @@ bool SetShard(TConvertRequest& r, const std::string& v, std::string&) {
   return true;
 }
 
+bool SetTagEncoding(TConvertRequest& r, const std::string& v, std::string& error) {
+  if (const component::TTagCharset* charset = component::FindTagCharset(v)) {
+    r.TagEncoding = charset->Name;
+    return true;
+  }
+  error = "--tag-encoding takes one of";
+  for (const component::TTagCharset& charset : component::TagCharsets())
+    error += " " + std::string(charset.Name);
+  error += ", not \"" + v + "\"";
+  return false;
+}
+
+bool SetFetchLimit(TConvertRequest& r, const std::string& v, std::string& error) {
+  if (ParseInt(v, 1, 1 << 20, r.FetchLimitMiB)) return true;
+  error = "--fetch-limit takes a number of MiB from 1 to 1048576, not \"" + v + "\"";
+  return false;
+}
+
 constexpr TOptionSpec kOptions[] = {
     {'f', "format", true, SetFormat},        {'o', "output-folder", true, SetOutputFolder},
     {0, "overwrite", false, SetOverwrite},   {0, "set", true, SetSetting},
@@ -131,6 +151,7 @@ constexpr TOptionSpec kOptions[] = {
     {'r', "recursive", false, SetRecursive}, {0, "log", true, SetLogFile},
     {'h', "help", false, SetHelp},           {0, "skip-existing", false, SetSkipExisting},
     {0, "report", true, SetReportFile},      {0, "shard", true, SetShard},
+    {0, "tag-encoding", true, SetTagEncoding}, {0, "fetch-limit", true, SetFetchLimit},
 };
 
 const TOptionSpec* FindLong(std::string_view name) {

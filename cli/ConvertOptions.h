@@ -27,6 +27,8 @@ struct TConvertRequest {
   bool SkipExisting = false;  // leave an output that is there and complete
   std::string ReportFile;     // a JSON line per file is appended there
   std::string Shard;          // "K/N" or "auto"; empty: every file
+  std::string TagEncoding = "Auto";  // the charset of the sources' tags
+  int FetchLimitMiB = 4096;          // the longest body a .ram pointer's web address may send
   std::vector<std::string> Inputs;
   bool Help = false;  // -h, --help: show the usage and do nothing else
 };
@@ -41,7 +43,7 @@ inline constexpr const char* kConvertUsage =
     "      --aspect original|4:3|16:9\n"
     "      --letterbox          keep the picture's aspect inside the chosen size\n"
     "  -j, --jobs N             convert up to N files at once (default 1)\n"
-    "  -r, --recursive          convert the .rm, .rmvb and .ram files inside the folders\n"
+    "  -r, --recursive          convert the .rm, .rmvb, .ram and .ra files inside the folders\n"
     "      --log FILE           write every log line of every file there\n"
     "      --skip-existing      leave an output that exists and is complete (its duration\n"
     "                           within 0.5 s of the source's); convert an incomplete one\n"
@@ -49,6 +51,9 @@ inline constexpr const char* kConvertUsage =
     "      --report FILE        append one JSON line per file as it ends (see `report`)\n"
     "      --shard K/N|auto     convert only part K of N of the files (auto: this task of\n"
     "                           a Slurm job array); parts never share an output\n"
+    "      --tag-encoding NAME  charset of the sources' tags: Auto (detect, the default), UTF-8,\n"
+    "                           GBK, GB18030, Big5, Shift-JIS, EUC-KR, Windows-1252, ...\n"
+    "      --fetch-limit MIB    the most a .ram pointer's http(s) address may send (default 4096)\n"
     "  -h, --help               show this text\n"
     "exit status: 0 every file done or skipped, 1 a file failed or was aborted, or a\n"
     "  folder was skipped, 2 bad arguments (nothing converted), 130 stopped (Ctrl-C)\n";

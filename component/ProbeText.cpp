@@ -10,13 +10,15 @@ std::string VideoSizeText(int width, int height) {
 }
 
 std::string FrameRateText(int numerator, int denominator) {
-  if (numerator <= 0 || denominator <= 0) return "Unknown";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(numerator) / denominator);
-  std::string result = text;
-  while (result.back() == '0') result.pop_back();
-  if (result.back() == '.') result.pop_back();
-  return result;
+  if (numerator <= 0 || denominator <= 0) return " ";
+  // Hundredths rounded to the nearest, ties to even; then the shortest form.
+  const long long hundredths = std::llrint(static_cast<double>(numerator) / denominator * 100);
+  std::string result = std::to_string(hundredths / 100);
+  const long long fraction = hundredths % 100;
+  if (fraction == 0) return result;
+  std::string tail = (fraction < 10 ? "0" : "") + std::to_string(fraction);
+  if (tail.back() == '0') tail.pop_back();
+  return result + "." + tail;
 }
 
 std::string DurationText(int64_t microseconds) {

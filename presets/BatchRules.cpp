@@ -53,11 +53,6 @@ std::string ShortDecimal(double value, int decimals) {
   return text + "." + tail;
 }
 
-std::string TwoDigits(int64_t value) {
-  std::string text = std::to_string(value);
-  return text.size() < 2 ? "0" + text : text;
-}
-
 constexpr TVolumeStep kVolumeSteps[] = {{"0%", 1},     {"20%", 50},   {"40%", 100},  {"60%", 150},
                                         {"80%", 200},  {"100%", 255}, {"120%", 300}, {"140%", 350},
                                         {"160%", 400}, {"180%", 450}, {"200%", 600}};
@@ -119,23 +114,6 @@ void ApplyAspectChoice(int aspectItemIndex, const std::string& videoSizeCell,
 
 TVolumeStep VolumeStep(int position) {
   return kVolumeSteps[std::clamp(position, 0, static_cast<int>(std::size(kVolumeSteps)) - 1)];
-}
-
-std::string VideoSizeText(int width, int height) {
-  return std::to_string(width) + "x" + std::to_string(height);
-}
-
-std::string DurationText(int64_t microseconds) {
-  if (microseconds < 0) return "Unknown";
-  const int64_t seconds = microseconds / 1000000;
-  const int64_t minutes = seconds / 60;
-  return TwoDigits(minutes / 60) + ":" + TwoDigits(minutes % 60) + ":" +
-         TwoDigits(seconds - 60 * minutes);
-}
-
-std::string FrameRateText(int numerator, int denominator) {
-  if (numerator <= 0 || denominator <= 0) return " ";
-  return ShortDecimal(double(numerator) / denominator, 2);
 }
 
 int ProgressPercent(int64_t current, int64_t total) {

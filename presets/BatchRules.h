@@ -1,6 +1,7 @@
 // Rules of the batch conversion that the window and the command line share:
-// output names, the aspect choice, the volume steps and the texts of the
-// file list's cells. Paths use "/".
+// output names, the aspect choice, the volume steps and the progress
+// percentage. Paths use "/". (The cells' texts of a probed file live with the
+// probe: component/ProbeText.h.)
 #pragma once
 
 #include <cstdint>
@@ -41,11 +42,6 @@ struct TVolumeStep {
   int Value;
 };
 TVolumeStep VolumeStep(int position);
-
-// Cell texts of the file list.
-std::string VideoSizeText(int width, int height);           // "640x480"
-std::string DurationText(int64_t microseconds);             // "01:02:03"; "Unknown" when negative
-std::string FrameRateText(int numerator, int denominator);  // "29.97"; " " when unknown
 
 // The "Progress" percentage: current * 100 div total, at most 100; 0 for a
 // total that is not positive.

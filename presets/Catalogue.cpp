@@ -1,3 +1,4 @@
+#include "InputTypes.h"
 #include "Catalogue.h"
 
 #include "ModernEntries.h"
@@ -113,7 +114,7 @@ void FillOutputFormatCombo(TSettingLists& lists) {
 }
 
 void GetInputFileFilter(std::string& Filter) {
-  Filter = "All Supported Files (*.rm;*.rmvb;*.ram)|*.rm;*.rmvb;*.ram|";
+  Filter = "All Supported Files (*.rm;*.rmvb;*.ram)|*.rm;*.rmvb;*.ram|" + FurtherInputFilterPairs();
 }
 
 bool SelectOutputFormat(TSettingLists& lists) {

@@ -25,6 +25,7 @@ std::vector<std::string> Build(const TSettingLists& lists, int row, int volumeVa
                   options);
   ApplyLetterBox(lists, source.Width, source.Height, source.DisplayAspect, options);
   ApplyModernSourceFacts(lists, source, options);
+  ApplySourceTags(source.Tags, options);
   return notes;
 }
 

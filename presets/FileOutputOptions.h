@@ -1,7 +1,8 @@
 // A file's output record, built the way the batch drivers (window and command
 // line) build it before each file: the defaults, the selected entry's
-// translation, then the volume, the aspect, the border crop, the letterbox
-// and, for the modern entries, the codec threads and the source's audio.
+// translation, then the volume, the aspect, the border crop, the letterbox,
+// for the modern entries the codec threads and the source's audio, and the
+// source's tags.
 #pragma once
 
 #include <string>
@@ -12,6 +13,7 @@
 #include "EncoderStandIns.h"
 #include "OptionRecords.h"
 #include "SettingLists.h"
+#include "SourceTags.h"
 
 namespace presets {
 
@@ -31,6 +33,7 @@ struct TSourceFacts {
   // The source's first audio stream; 0: unknown.
   int AudioSampleRate = 0;
   int AudioBitrate = 0;
+  TSourceTags Tags;  // carried into the output's tags
 };
 
 // May throw EConvertError from the translation (the fields written so far

@@ -53,7 +53,8 @@ void ApplyLetterBox(const TSettingLists& lists, int sourceWidth, int sourceHeigh
   const double storedFrameAspect = double(frame.Width) / frame.Height;
   const bool squarePixels = lists.ComboAspectRatio.Text() == "Original";
   if (squarePixels)
-    options.AspectRatio = SourceAspectText(VideoSizeText(frame.Width, frame.Height));
+    options.AspectRatio =
+        SourceAspectText(std::to_string(frame.Width) + "x" + std::to_string(frame.Height));
   const double shownAspect = squarePixels ? 0 : ParseAspect(options.AspectRatio);
   const double frameAspect = Usable(shownAspect) ? shownAspect : storedFrameAspect;
   // The picture's width-to-height in stored pixels of the output.

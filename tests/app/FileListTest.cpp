@@ -57,7 +57,9 @@ TEST_F(WindowTest, AddsTheRealRmvbAndANonMediaFileWithTheirCells) {
   fixtures::WriteTextFile(text, "this is not a media file\n");
   AddFiles({rmvb, text});
   ASSERT_EQ(prompts.FileFilters.size(), 1u);
-  EXPECT_EQ(prompts.FileFilters[0], "All Supported Files (*.rm;*.rmvb;*.ram)|*.rm;*.rmvb;*.ram|");
+  EXPECT_EQ(prompts.FileFilters[0],
+            "All Supported Files (*.rm;*.rmvb;*.ram)|*.rm;*.rmvb;*.ram|"
+            "RealAudio Files (*.ra)|*.ra|");
   TFileListView& list = *form->ListView1;
   ASSERT_EQ(list.RowCount(), 2);
   EXPECT_EQ(list.Cell(0, colVideoFileName).toStdString(), rmvb);

@@ -183,7 +183,8 @@ TEST(ConvertInputs, FindsRealMediaInAnyCaseAndKeepsTheirFolders) {
     const char* name;
     bool realMedia;
   } names[] = {{"a.rm", true},   {"b.RMVB", true}, {"c.Ram", true},      {"d.rm.txt", false},
-               {"e.rmv", false}, {"rm", false},    {".rmvb.avi", false}, {"dir.rm/x", false}};
+               {"e.rmv", false}, {"rm", false},    {".rmvb.avi", false}, {"dir.rm/x", false},
+               {"f.RA", true},   {"g.ra.txt", false}, {".ra", false}};
   for (const auto& n : names) EXPECT_EQ(cli::IsRealMediaName(n.name), n.realMedia) << n.name;
   testsupport::TempDir dir;
   std::filesystem::create_directories(dir.File("x/y"));

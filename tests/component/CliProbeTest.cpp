@@ -40,7 +40,7 @@ struct SharedFile {
   const char* duration;
   const char* streams;
   const char* tags;   // the readable Title and Author lines, when the file has them
-  const char* error;  // after "<path>: ", or null
+  const char* error;  // after "<path>", or null
 };
 
 const SharedFile kSharedFiles[] = {
@@ -52,12 +52,15 @@ const SharedFile kSharedFiles[] = {
      "", nullptr},
     {"ac3-audio-only-0.8s.rm", "none", "none", "00:00:00", "1 (video 0, audio 1, subtitle 0)", "",
      nullptr},
-    {"pointer.ram", "", "", "", "", "", "Unknown format"},
+    {"pointer.ram", "", "", "", "", "",
+     " only points to a stream at "
+     "rtsp://media.real.com/showcase/service/samples/rob_h_realvideo9_28.rm and holds no media "
+     "itself"},
 };
 
 std::string ExpectedOutput(const SharedFile& file, const std::string& path) {
   const std::string head = "File: " + path + "\n";
-  if (file.error) return head + path + ": " + file.error + "\n";
+  if (file.error) return head + path + file.error + "\n";
   return head + "Video Size: " + file.size + "\nFrameRate: " + file.rate +
          "\nDuration: " + file.duration + "\nStreams: " + file.streams + "\n" + file.tags;
 }

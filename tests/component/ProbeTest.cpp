@@ -5,6 +5,7 @@
 #include "ComponentTestSupport.h"
 #include "ProbeText.h"
 #include "ReadableText.h"
+#include "TagCharset.h"
 
 namespace {
 
@@ -218,10 +219,11 @@ TEST_F(Probe, LegacyTagsKeepTheirBytesAndReadAsText) {
   TFormatInfo format;
   probe().GetFormatInfo(format);
   EXPECT_STREQ(format.Title, "\xD2\xF4\xC0\xD6\xD6\xAE\xC9\xF9") << "the GBK bytes as they are";
-  EXPECT_EQ(component::ReadableText(format.Title),
-            "\xE9\x9F\xB3\xE4\xB9\x90\xE4\xB9\x8B\xE5\xA3\xB0");
-  EXPECT_EQ(component::ReadableText(format.Author),
-            "5156edu.com\xE6\x94\xB6\xE9\x9B\x86\xE6\x95\xB4\xE7\x90\x86");
+  // The file's tags are judged together: the author alone is too short to tell.
+  const std::vector<std::string> texts = component::TagsAsUtf8(
+      {format.Title, format.Author, format.Copyright, format.Comment});
+  EXPECT_EQ(texts[0], "\xE9\x9F\xB3\xE4\xB9\x90\xE4\xB9\x8B\xE5\xA3\xB0");
+  EXPECT_EQ(texts[1], "5156edu.com\xE6\x94\xB6\xE9\x9B\x86\xE6\x95\xB4\xE7\x90\x86");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "MediaConverter.h"
 #include "MediaInspect.h"
 #include "ModernEntries.h"
+#include "ProbeText.h"
 #include "TestSupport.h"
 
 using namespace presets;
@@ -159,7 +160,7 @@ class CatalogueConversion : public ::testing::TestWithParam<Expected> {
     if (index < 0) return {};
 
     TSourceFacts facts;
-    facts.VideoSizeCell = VideoSizeText(info.Width, info.Height);
+    facts.VideoSizeCell = component::VideoSizeText(info.Width, info.Height);
     facts.Width = info.Width;
     facts.Height = info.Height;
     facts.DisplayAspect = info.DisplayAspect;

@@ -17,6 +17,7 @@
 #include "EncoderCaps.h"
 #include "FileOutputOptions.h"
 #include "MediaConverter.h"
+#include "ProbeText.h"
 #include "SyncFixture.h"
 #include "SyncMeasure.h"
 #include "TestSupport.h"
@@ -83,7 +84,7 @@ class CatalogueSync : public ::testing::TestWithParam<Entry> {
     EXPECT_GE(index, 0) << converter.LastError();
     if (index < 0) return {};
     TSourceFacts facts;
-    facts.VideoSizeCell = VideoSizeText(info.Width, info.Height);
+    facts.VideoSizeCell = component::VideoSizeText(info.Width, info.Height);
     facts.Width = info.Width;
     facts.Height = info.Height;
     facts.DisplayAspect = info.DisplayAspect;

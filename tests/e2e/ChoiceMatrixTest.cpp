@@ -25,6 +25,7 @@
 #include "FileOutputOptions.h"
 #include "FixtureMaker.h"
 #include "MediaConverter.h"
+#include "ProbeText.h"
 #include "MediaInspect.h"
 #include "MediaLib.h"
 #include "TestSupport.h"
@@ -243,7 +244,7 @@ class ChoiceMatrix : public ::testing::TestWithParam<int> {
                       TOutputOptions& options, std::vector<std::string>& adjustments) {
     const Source& s = kSources[trial.SourceIndex];
     TSourceFacts facts;
-    facts.VideoSizeCell = VideoSizeText(s.Width, s.Height);
+    facts.VideoSizeCell = component::VideoSizeText(s.Width, s.Height);
     facts.Width = s.Width;
     facts.Height = s.Height;
     facts.FrameRate = double(s.FpsNum) / s.FpsDen;

@@ -93,29 +93,7 @@ TEST(VolumeSteps, TrackBarPositions) {
   EXPECT_EQ(VolumeStep(11).Value, 600);
 }
 
-TEST(CellTexts, DurationFrameRateSizeAndProgress) {
-  const std::pair<int64_t, const char*> kDurations[] = {
-      {0, "00:00:00"},        {3723000000LL, "01:02:03"},
-      {59999999, "00:00:59"}, {360000000000LL, "100:00:00"},
-      {-1, "Unknown"},        {INT64_MIN, "Unknown"}};
-  for (auto [us, text] : kDurations) EXPECT_EQ(DurationText(us), text) << us;
-
-  struct Rate {
-    int Num, Den;
-    const char* Text;
-  };
-  const Rate kRates[] = {{25, 1, "25"},
-                         {30000, 1001, "29.97"},
-                         {24000, 1001, "23.98"},
-                         {15000, 1001, "14.99"},
-                         {47, 2, "23.5"},
-                         {12, 1, "12"},
-                         {0, 0, " "},
-                         {25, 0, " "}};
-  for (const Rate& r : kRates) EXPECT_EQ(FrameRateText(r.Num, r.Den), r.Text) << r.Num;
-
-  EXPECT_EQ(VideoSizeText(640, 480), "640x480");
-
+TEST(CellTexts, ProgressPercent) {
   EXPECT_EQ(ProgressPercent(50, 100), 50);
   EXPECT_EQ(ProgressPercent(999, 1000), 99);
   EXPECT_EQ(ProgressPercent(150, 100), 100);

@@ -136,10 +136,13 @@ TEST(OutputFormatList, CatalogueNamesAreUniqueAndExtensionsShared) {
   EXPECT_EQ(FindOutputFormat(kSeparatorItem), nullptr);
 }
 
-TEST(OutputFormatList, InputFilterAdmitsRealMediaOnly) {
+// The first pair keeps its text; RealAudio has a pair of its own after it.
+TEST(OutputFormatList, InputFilterAdmitsRealMediaAndRealAudioOnly) {
   std::string filter = "old";
   GetInputFileFilter(filter);
-  EXPECT_EQ(filter, "All Supported Files (*.rm;*.rmvb;*.ram)|*.rm;*.rmvb;*.ram|");
+  EXPECT_EQ(filter,
+            "All Supported Files (*.rm;*.rmvb;*.ram)|*.rm;*.rmvb;*.ram|"
+            "RealAudio Files (*.ra)|*.ra|");
 }
 
 TEST(OutputFormatList, PickingASeparatorOrNothingChangesNothing) {
