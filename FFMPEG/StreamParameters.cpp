@@ -26,8 +26,9 @@ AVRational NearestSupportedRate(const AVRational* list, AVRational wanted, int u
 
 int UsableFrameRates(const AVCodecContext* codec) {
   constexpr int kStandardMpegRates = 8;
-  const bool mpeg = codec->codec_id == AV_CODEC_ID_MPEG1VIDEO || codec->codec_id == AV_CODEC_ID_MPEG2VIDEO;
-  return mpeg && codec->strict_std_compliance > FF_COMPLIANCE_UNOFFICIAL ? kStandardMpegRates : 1 << 30;
+  const bool mpeg1 = codec->codec_id == AV_CODEC_ID_MPEG1VIDEO;
+  return mpeg1 && codec->strict_std_compliance > FF_COMPLIANCE_UNOFFICIAL ? kStandardMpegRates
+                                                                           : 1 << 30;
 }
 
 // The denominator is a power of two chosen from the value's magnitude; its

@@ -36,6 +36,7 @@ struct TInputStreamRec {
   int32_t RateEmuFrame = 0;
   int64_t NextPts = AV_NOPTS_VALUE;  // microseconds
   int64_t Pts = 0;                   // microseconds
+  int64_t LastDts = AV_NOPTS_VALUE;  // the previous packet's stamp, in the stream's time base
   int32_t IsStart = 1;
   AVRational FrameDuration = {0, 1};  // of one picture (video) in seconds
   int Quality = 0;                    // of the last decoded picture

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
 #include <string>
 
@@ -92,7 +93,10 @@ class CatalogueSync : public ::testing::TestWithParam<Entry> {
     TOutputOptions options;
     BuildFileOutputOptions(lists, 0, VolumeStep(kVolumePosition).Value, facts,
                            component::QueryEncoderCaps, options);
-    const std::string output = OutputFileName(dir.Path(), source, lists.OutputExtension, true);
+    // Outputs go into a folder of their own, so a Matroska entry never takes the clip's name.
+    const std::string folder = dir.File("out");
+    std::filesystem::create_directories(folder);
+    const std::string output = OutputFileName(folder, source, lists.OutputExtension, true);
     EXPECT_TRUE(converter.SetOutputFile(index, output, &options)) << converter.LastError();
     converter.StartConvert(1);
     EXPECT_TRUE(batch.Wait()) << "the conversion did not end";
