@@ -18,6 +18,25 @@ int TSpinEdit::TypedValue() const {
   return ok ? value : minimum();
 }
 
+template <typename Handler>
+void TSpinEdit::KeepingTheText(Handler handler) {
+  const QString typed = lineEdit()->text();
+  handler();
+  if (lineEdit()->text() != typed) lineEdit()->setText(typed);
+}
+
+void TSpinEdit::focusOutEvent(QFocusEvent* event) {
+  KeepingTheText([&] { QSpinBox::focusOutEvent(event); });
+}
+
+void TSpinEdit::hideEvent(QHideEvent* event) {
+  KeepingTheText([&] { QSpinBox::hideEvent(event); });
+}
+
+void TSpinEdit::closeEvent(QCloseEvent* event) {
+  KeepingTheText([&] { QSpinBox::closeEvent(event); });
+}
+
 TForm4::TForm4(TForm1& main) : QDialog(&main), main_(main) {
   setObjectName("Form4");
   setWindowTitle("Additional Options");

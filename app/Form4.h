@@ -23,6 +23,18 @@ class TSpinEdit : public QSpinBox {
   int TypedValue() const;
   // The edit that holds the text as typed.
   QLineEdit* Edit() const { return lineEdit(); }
+
+ protected:
+  // Leaving the field keeps the text as typed; the spin box would put a
+  // value outside the bounds back within them.
+  void focusOutEvent(QFocusEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // Runs the spin box's own handling and puts the typed text back after it.
+  template <typename Handler>
+  void KeepingTheText(Handler handler);
 };
 
 class TForm4 : public QDialog {
