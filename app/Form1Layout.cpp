@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QProgressBar>
 #include <QSlider>
 #include <QStatusBar>
@@ -22,6 +24,10 @@ constexpr int kClientWidth = 767;
 constexpr int kClientHeight = 515;
 constexpr int kHintPauseMs = 30000;
 constexpr int kComboHeight = 22;
+// Where the list ends and the rows below it begin, at the smallest size.
+constexpr int kListBottom = 66 + 208;
+constexpr int kLogPaneHeight = 140;
+constexpr int kLogPaneGap = 4;
 
 struct TPlace {
   const char* Name;
@@ -143,9 +149,11 @@ void TForm1::CreateComponents() {
   CreateSettingGroups(client);
   CreateBottomRow(client);
   CreateMenus();
+  CreateLogPane(client);
   TimerConvertAgain = new QTimer(this);
   TimerConvertAgain->setObjectName("TimerConvertAgain");
   TimerConvertAgain->setInterval(100);
+  SetUpWindowSize();
   PlaceComponents();
   setWindowIcon(ProgramIcon());
 }
@@ -240,6 +248,10 @@ void TForm1::CreateBottomRow(QWidget* client) {
     StatusPanel[i]->setFixedWidth(widths[i]);
     StatusBar1->addWidget(StatusPanel[i]);
   }
+  StatusBatch = new QLabel(StatusBar1);
+  StatusBatch->setObjectName("StatusBatch");
+  StatusBatch->setMinimumWidth(0);
+  StatusBar1->addWidget(StatusBatch, 1);
   StatusPanel[0]->setText("Ready");
   setStatusBar(StatusBar1);
 }
@@ -277,13 +289,61 @@ void TForm1::CreateMenus() {
   menuBar()->installEventFilter(this);
 }
 
+// At the smallest size every component sits at its place; a larger window
+// gives the extra width and height to the list (and the log pane when shown),
+// and moves the rows below the list down, keeping their layout.
 void TForm1::PlaceComponents() {
+  QWidget* client = centralWidget();
+  const int extraWidth = std::max(0, client->width() - kClientWidth);
+  const int extraHeight =
+      std::max(0, client->height() - (kClientHeight - StatusBar1->sizeHint().height()));
   for (const TPlace& place : kPlaces) {
-    auto* widget = centralWidget()->findChild<QWidget*>(place.Name);
+    auto* widget = client->findChild<QWidget*>(place.Name);
     if (!widget) continue;
     const QSize own = widget->sizeHint();
-    widget->setGeometry(place.Left, place.Top, place.Width ? place.Width : own.width(),
-                        place.Height ? place.Height : own.height());
+    QRect rect(place.Left, place.Top, place.Width ? place.Width : own.width(),
+               place.Height ? place.Height : own.height());
+    if (widget == ListView1)
+      rect.adjust(0, 0, extraWidth, extraHeight);
+    else if (place.Top >= kListBottom)
+      rect.translate(0, extraHeight);
+    widget->setGeometry(rect);
   }
-  setFixedSize(kClientWidth, menuBar()->sizeHint().height() + kClientHeight);
+  if (LogPane->isVisibleTo(this)) {
+    QRect list = ListView1->geometry();
+    const int pane = std::min(kLogPaneHeight + extraHeight / 3, list.height() / 2);
+    list.setBottom(list.bottom() - pane - kLogPaneGap);
+    ListView1->setGeometry(list);
+    LogPane->setGeometry(list.left(), list.bottom() + 1 + kLogPaneGap, list.width(), pane);
+  }
+}
+
+void TForm1::SetUpWindowSize() {
+  const QSize smallest(kClientWidth, menuBar()->sizeHint().height() + kClientHeight);
+  setMinimumSize(smallest);
+  resize(smallest);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  PlaceComponents();
+}
+
+void TForm1::CreateLogPane(QWidget* client) {
+  LogPane = new QPlainTextEdit(client);
+  LogPane->setObjectName("LogPane");
+  LogPane->setReadOnly(true);
+  LogPane->setLineWrapMode(QPlainTextEdit::NoWrap);
+  LogPane->setPlaceholderText("The selected file's log lines appear here.");
+  LogPane->hide();
+  LogToggle = new QToolButton(StatusBar1);
+  LogToggle->setObjectName("LogToggle");
+  LogToggle->setText("&Log");
+  LogToggle->setCheckable(true);
+  LogToggle->setAutoRaise(true);
+  LogToggle->setIcon(ThemeIcon("text-x-generic", QStyle::SP_FileDialogDetailedView));
+  LogToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  LogToggle->setToolTip("Show or hide the log of the selected file");
+  StatusBar1->addPermanentWidget(LogToggle);
+  connect(LogToggle, &QToolButton::toggled, this, [this](bool shown) { ShowLogPane(shown); });
 }

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QThread>
+#include <algorithm>
 
 #include "Form1.h"
 #include "ProgramIcon.h"
@@ -63,6 +65,7 @@ TForm4::TForm4(TForm1& main) : QDialog(&main), main_(main) {
   Button1 = new QPushButton("Done", this);
   Button1->setObjectName("Button1");
   Button1->setGeometry(282, 178, 118, 43);
+  CreateSimultaneousRow();
   connect(SpinEdit1->Edit(), &QLineEdit::textChanged, this, [this] { SpinEdit1Change(); });
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   main_.Form4 = this;
@@ -70,6 +73,24 @@ TForm4::TForm4(TForm1& main) : QDialog(&main), main_(main) {
     LoadSettings(main_, *this);
   } catch (...) {
   }
+}
+
+// Below the group, left of "Done".
+void TForm4::CreateSimultaneousRow() {
+  SpinSimultaneous = new QSpinBox(this);
+  SpinSimultaneous->setObjectName("SpinSimultaneous");
+  SpinSimultaneous->setRange(1, std::max(1, QThread::idealThreadCount()));
+  SpinSimultaneous->setValue(1);
+  SpinSimultaneous->setGeometry(20, 186, 48, 24);
+  LabelSimultaneous = new QLabel("&Simultaneous Conversions", this);
+  LabelSimultaneous->setObjectName("LabelSimultaneous");
+  LabelSimultaneous->setBuddy(SpinSimultaneous);
+  LabelSimultaneous->adjustSize();
+  LabelSimultaneous->move(76, 190);
+}
+
+int TForm4::SimultaneousConversions() const {
+  return SpinSimultaneous->value();
 }
 
 bool TForm4::Overwrite() const {

@@ -48,9 +48,14 @@ class TForm4 : public QDialog {
   TSpinEdit* SpinEdit1 = nullptr;
   QLabel* Label1 = nullptr;
   QPushButton* Button1 = nullptr;
+  // How many ticked rows the main window converts at once (1 up to the
+  // number of processors); stored beside the five settings.
+  QLabel* LabelSimultaneous = nullptr;
+  QSpinBox* SpinSimultaneous = nullptr;
 
   bool Overwrite() const;
   int DropDownItems() const { return SpinEdit1->TypedValue(); }
+  int SimultaneousConversions() const;
 
   void SpinEdit1Change();
   void Button1Click();
@@ -59,5 +64,7 @@ class TForm4 : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void CreateSimultaneousRow();
+
   TForm1& main_;
 };

@@ -48,7 +48,10 @@ void FillVideo(const TAVProbe& probe, TRowFacts& facts) {
 TRowFacts ProbeRow(TAVProbe& probe, const std::string& fileName) {
   TRowFacts facts;
   facts.Loaded = probe.LoadFile(fileName);
-  if (!facts.Loaded) return facts;
+  if (!facts.Loaded) {
+    facts.Error = probe.LastError();
+    return facts;
+  }
   FillVideo(probe, facts);
   TFormatInfo info;
   probe.GetFormatInfo(info);

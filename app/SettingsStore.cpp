@@ -15,6 +15,15 @@ const QString kOutputFormat = "ComboOutputFormat";
 const QString kOverwrite = "Overwrite";
 const QString kDropDownItems = "DropDownItems";
 const QString kLetterBox = "LetterBox";
+const QString kSimultaneous = "Simultaneous Conversions";
+
+// Beyond the five: a missing or unreadable value leaves the control as it is.
+void LoadFurtherValues(const TSettingsKey& key, TForm4& options) {
+  try {
+    options.SpinSimultaneous->setValue(key.ReadInteger(kSimultaneous));
+  } catch (const ESettingsError&) {
+  }
+}
 
 void LoadValues(const TSettingsKey& key, TForm1& main, TForm4& options) {
   main.EditOutputFolder->setText(key.ReadString(kOutputFolder));
@@ -65,6 +74,7 @@ void TSettingsKey::Close() {
 
 void LoadSettings(TForm1& main, TForm4& options) {
   TSettingsKey key;
+  LoadFurtherValues(key, options);
   try {
     LoadValues(key, main, options);
   } catch (const ESettingsError&) {
@@ -80,6 +90,7 @@ void SaveSettings(TForm1& main, TForm4& options) {
     key.WriteInteger(kOverwrite, options.Overwrite() ? 1 : 0);
     key.WriteInteger(kDropDownItems, options.DropDownItems());
     key.WriteInteger(kLetterBox, main.LetterBoxIndex());
+    key.WriteInteger(kSimultaneous, options.SimultaneousConversions());
     key.Close();
   } catch (const ESettingsError&) {
   }

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSlider>
 #include <QStatusBar>
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <fstream>
+#include <map>
 
 #include "Form4.h"
 #include "MediaLib.h"
@@ -110,13 +112,42 @@ TEST_F(WindowTest, EveryComponentSitsAtItsPlaceOnAFixedClientArea) {
       EXPECT_EQ(geometry.height(), place.Height) << place.Name;
     }
   }
-  // The client area (below the menu, status bar included) is 767 x 515 and cannot change.
+  // The client area (below the menu, status bar included) starts at 767 x 515,
+  // its smallest size.
   EXPECT_EQ(form->width(), 767);
   EXPECT_EQ(form->height() - form->menuBar()->height(), 515);
-  EXPECT_EQ(form->minimumSize(), form->maximumSize());
+  EXPECT_EQ(form->minimumSize(), form->size());
   EXPECT_EQ(form->windowTitle(), "Reelshift");
-  EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
-  EXPECT_TRUE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+}
+
+TEST_F(WindowTest, ALargerWindowGivesTheListTheRoomAndKeepsTheSettingsLayout) {
+  StartWindow();
+  QWidget* client = form->centralWidget();
+  std::map<QString, QRect> before;
+  for (const TExpectedPlace& place : kPlaces)
+    before[place.Name] = client->findChild<QWidget*>(place.Name)->geometry();
+  form->resize(form->width() + 300, form->height() + 200);
+  QApplication::processEvents();
+  EXPECT_EQ(form->ListView1->geometry(), before["ListView1"].adjusted(0, 0, 300, 200));
+  for (const TExpectedPlace& place : kPlaces) {
+    const QRect now = client->findChild<QWidget*>(place.Name)->geometry();
+    const QRect expected = place.Top < 66   ? before[place.Name]
+                           : place.Top > 66 ? before[place.Name].translated(0, 200)
+                                            : now;
+    EXPECT_EQ(now, expected) << place.Name;
+  }
+  EXPECT_GE(form->StatusBar1->geometry().top(),
+            form->ProgressBar1->mapTo(form.get(), QPoint(0, 16)).y());
+
+  // The log pane takes its part of the list's room and gives it back.
+  form->LogToggle->click();
+  ASSERT_TRUE(form->LogPane->isVisible());
+  EXPECT_LT(form->ListView1->height(), before["ListView1"].height() + 200);
+  EXPECT_GT(form->LogPane->geometry().top(), form->ListView1->geometry().bottom());
+  EXPECT_LT(form->LogPane->geometry().bottom(), form->GroupBox1->geometry().top());
+  form->LogToggle->click();
+  EXPECT_FALSE(form->LogPane->isVisible());
+  EXPECT_EQ(form->ListView1->geometry(), before["ListView1"].adjusted(0, 0, 300, 200));
 }
 
 TEST_F(WindowTest, ComponentsCarryTheirTextsHintsAndKinds) {
@@ -190,7 +221,8 @@ TEST_F(WindowTest, MenusAndTheListPopupHoldTheirItemsInOrder) {
   StartWindow();
   QStringList titles;
   for (const QAction* action : form->menuBar()->actions()) titles << action->text();
-  EXPECT_EQ(titles, (QStringList{"File", "Options", "Help"}));
+  // With their mnemonics: Alt+F, Alt+O, Alt+H.
+  EXPECT_EQ(titles, (QStringList{"&File", "&Options", "&Help"}));
   EXPECT_EQ(MenuTexts(form->File1), (QStringList{"Add Files", "-", "Convert", "-", "Exit"}));
   EXPECT_EQ(MenuTexts(form->Options1), (QStringList{"Set Additional Options"}));
   EXPECT_EQ(MenuTexts(form->Help1),
@@ -247,14 +279,17 @@ TEST_F(WindowTest, DisableControlsLocksInputButLeavesStopAndTheList) {
       form->ComboLetterBox};
   for (const QWidget* widget : locked)
     EXPECT_FALSE(widget->isEnabled()) << widget->objectName().toStdString();
+  EXPECT_FALSE(form->ButtonBrowseForFolder->isEnabled());
   EXPECT_TRUE(form->ButtonStopConvert->isEnabled());
   EXPECT_TRUE(form->ButtonStopSmall->isEnabled());
   EXPECT_TRUE(form->ListView1->isEnabled());
 
-  // The menus keep their look but do not open; nor does the list's popup.
+  // The menus are shown disabled and do not open; nor does the list's popup.
   QMenuBar* bar = form->menuBar();
   const QPoint file = bar->actionGeometry(form->File1->menuAction()).center();
-  EXPECT_TRUE(form->File1->menuAction()->isEnabled());
+  for (const QMenu* menu : {form->File1, form->Options1, form->Help1})
+    EXPECT_FALSE(menu->menuAction()->isEnabled()) << menu->title().toStdString();
+  EXPECT_FALSE(form->Exit1->isEnabled());
   QTest::mouseClick(bar, Qt::LeftButton, {}, file);
   QApplication::processEvents();
   EXPECT_FALSE(form->File1->isVisible());
@@ -263,6 +298,11 @@ TEST_F(WindowTest, DisableControlsLocksInputButLeavesStopAndTheList) {
 
   form->EnableControls();
   for (const QWidget* widget : locked) EXPECT_TRUE(widget->isEnabled());
+  EXPECT_TRUE(form->ButtonBrowseForFolder->isEnabled());
+  EXPECT_TRUE(form->File1->menuAction()->isEnabled());
+  // Nothing to stop while nothing runs.
+  EXPECT_FALSE(form->ButtonStopConvert->isEnabled());
+  EXPECT_FALSE(form->ButtonStopSmall->isEnabled());
   QTest::mouseClick(bar, Qt::LeftButton, {}, file);
   EXPECT_TRUE(WaitFor([this] { return form->File1->isVisible(); }, 2000));
   form->File1->close();

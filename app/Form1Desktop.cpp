@@ -1,0 +1,120 @@
+// The main window as a desktop program: drops anywhere on it, the selected
+// row's reason and log, the menus' mnemonics and the standard shortcuts.
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QTimer>
+#include <QToolButton>
+
+#include "Form1.h"
+
+namespace {
+
+struct TMnemonic {
+  QMenu* TForm1::*Menu;
+  const char* Title;
+};
+
+constexpr TMnemonic kMenuTitles[] = {
+    {&TForm1::File1, "&File"},
+    {&TForm1::Options1, "&Options"},
+    {&TForm1::Help1, "&Help"},
+};
+
+struct TShortcut {
+  QAction* TForm1::*Action;
+  QKeySequence::StandardKey Key;
+  Qt::Key PlainKey;  // when the standard key has no binding
+};
+
+const TShortcut kShortcuts[] = {
+    {&TForm1::AddFiles1, QKeySequence::Open, Qt::Key_unknown},
+    {&TForm1::Exit1, QKeySequence::Quit, Qt::Key_unknown},
+    {&TForm1::DeleteSelectedItem1, QKeySequence::Delete, Qt::Key_Delete},
+    {&TForm1::OpenHelpFile1, QKeySequence::HelpContents, Qt::Key_F1},
+};
+
+}  // namespace
+
+void TForm1::ConnectDesktop() {
+  setAcceptDrops(true);
+  for (const TMnemonic& menu : kMenuTitles) (this->*menu.Menu)->setTitle(menu.Title);
+  for (const TShortcut& shortcut : kShortcuts) {
+    QAction* action = this->*shortcut.Action;
+    QList<QKeySequence> keys = QKeySequence::keyBindings(shortcut.Key);
+    if (keys.isEmpty() && shortcut.PlainKey != Qt::Key_unknown)
+      keys << QKeySequence(shortcut.PlainKey);
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+  }
+  // The list's popup item acts on the whole window while the popup is closed.
+  addAction(DeleteSelectedItem1);
+  Convert1->setShortcuts(
+      {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+  auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  stop->setObjectName("StopShortcut");
+  connect(stop, &QShortcut::activated, this, [this] {
+    if (ButtonStopConvert->isEnabled()) ButtonStopConvert->click();
+  });
+  connect(ListView1, &QTreeWidget::itemSelectionChanged, this, [this] {
+    ShowSelectedReason();
+    ShowRowLog();
+  });
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  if (!event->mimeData()->hasUrls()) return;
+  event->acceptProposedAction();
+  FilesDropped(event->mimeData()->urls());
+}
+
+void TForm1::ShowSelectedReason() {
+  if (Converting || TimerConvertAgain->isActive()) return;  // the batch's figures are shown
+  const int row = ListView1->SelectedRow();
+  const QString reason = row >= 0 ? ListView1->RowReason(row) : QString();
+  StatusBatch->setText(reason.isEmpty() ? QString() : "Why: " + reason);
+  StatusBatch->setToolTip(reason);
+}
+
+void TForm1::ShowRowLog() {
+  if (!LogPane->isVisible()) return;
+  const int row = ListView1->SelectedRow();
+  LogPane->setPlainText(row >= 0 ? ListView1->RowLog(row).join("\n") : QString());
+  LogPane->moveCursor(QTextCursor::End);
+}
+
+void TForm1::ShowLogPane(bool shown) {
+  if (LogToggle->isChecked() != shown) {
+    LogToggle->setChecked(shown);  // comes back here through the toggle
+    return;
+  }
+  LogPane->setVisible(shown);
+  PlaceComponents();
+  ShowRowLog();
+}
+
+void TForm1::ShowFirstFailure() {
+  for (int row = 0; row < ListView1->RowCount(); ++row) {
+    const QString mark = ListView1->Cell(row, colProgress);
+    if (mark == "Fail" || mark == "Abort") {
+      ListView1->setCurrentItem(ListView1->topLevelItem(row));
+      break;
+    }
+  }
+  ShowLogPane(true);
+}
