@@ -298,7 +298,9 @@ void TForm1::SlotLog(size_t slot, int AIndex, TLogLevel, const std::string& AMsg
   const bool setUp = std::this_thread::get_id() == uiThread_;
   const int preparing = setUp ? preparingRow_ : -1;
   if (AIndex < 0 && preparing < 0) return;
-  PostFromTask(slot, [this, slot, preparing, line = QString::fromStdString(AMsg)] {
+  const QString line = QString::fromStdString(AMsg).trimmed();
+  if (line.isEmpty()) return;
+  PostFromTask(slot, [this, slot, preparing, line] {
     const int row = preparing >= 0 ? preparing : SlotRow(slot);
     ListView1->AppendRowLog(row, line);
     if (row == ListView1->SelectedRow()) ShowRowLog();
