@@ -31,14 +31,14 @@ constexpr TMnemonic kMenuTitles[] = {
 struct TShortcut {
   QAction* TForm1::*Action;
   QKeySequence::StandardKey Key;
-  Qt::Key PlainKey;  // when the standard key has no binding
+  QKeyCombination Fallback;  // when the desktop's scheme has no binding
 };
 
 const TShortcut kShortcuts[] = {
-    {&TForm1::AddFiles1, QKeySequence::Open, Qt::Key_unknown},
-    {&TForm1::Exit1, QKeySequence::Quit, Qt::Key_unknown},
-    {&TForm1::DeleteSelectedItem1, QKeySequence::Delete, Qt::Key_Delete},
-    {&TForm1::OpenHelpFile1, QKeySequence::HelpContents, Qt::Key_F1},
+    {&TForm1::AddFiles1, QKeySequence::Open, Qt::CTRL | Qt::Key_O},
+    {&TForm1::Exit1, QKeySequence::Quit, Qt::CTRL | Qt::Key_Q},
+    {&TForm1::DeleteSelectedItem1, QKeySequence::Delete, QKeyCombination(Qt::Key_Delete)},
+    {&TForm1::OpenHelpFile1, QKeySequence::HelpContents, QKeyCombination(Qt::Key_F1)},
 };
 
 }  // namespace
@@ -49,8 +49,7 @@ void TForm1::ConnectDesktop() {
   for (const TShortcut& shortcut : kShortcuts) {
     QAction* action = this->*shortcut.Action;
     QList<QKeySequence> keys = QKeySequence::keyBindings(shortcut.Key);
-    if (keys.isEmpty() && shortcut.PlainKey != Qt::Key_unknown)
-      keys << QKeySequence(shortcut.PlainKey);
+    if (keys.isEmpty()) keys << QKeySequence(shortcut.Fallback);
     action->setShortcuts(keys);
     action->setShortcutContext(Qt::WindowShortcut);
   }
