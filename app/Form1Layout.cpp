@@ -60,20 +60,20 @@ struct TButtonSpec {
   const char* Text;
   const char* Hint;
   const char* Icon;
-  QStyle::StandardPixmap Fallback;
+  TGlyph Fallback;
 };
 
 const TButtonSpec kButtonRow[] = {
     {&TForm1::ButtonAddFile, "ButtonAddFile", "Add Files", "Add Files to Convert", "list-add",
-     QStyle::SP_FileDialogNewFolder},
+     TGlyph::gAdd},
     {&TForm1::ButtonRemove, "ButtonRemove", "Remove", "Remove A Single File From List",
-     "list-remove", QStyle::SP_DialogDiscardButton},
+     "list-remove", TGlyph::gRemove},
     {&TForm1::ButtonClear, "ButtonClear", "Clear All ", "Clear All Files Listed", "edit-clear",
-     QStyle::SP_TrashIcon},
+     TGlyph::gClear},
     {&TForm1::ButtonStopConvert, "ButtonStopConvert", "Stop Convert", "Stop Conversion",
-     "process-stop", QStyle::SP_MediaStop},
+     "process-stop", TGlyph::gStop},
     {&TForm1::ButtonConvert, "ButtonConvert", "Convert Now !", "Start Conversion",
-     "media-playback-start", QStyle::SP_MediaPlay},
+     "media-playback-start", TGlyph::gPlay},
 };
 
 // A setting list in a group box: its label and its place inside the group.
@@ -190,7 +190,7 @@ void TForm1::CreateFormatRow(QWidget* client) {
   EditOutputFolder->setEnabled(false);
   ButtonBrowseForFolder = new QToolButton(client);
   ButtonBrowseForFolder->setObjectName("ButtonBrowseForFolder");
-  ButtonBrowseForFolder->setIcon(ThemeIcon("folder-open", QStyle::SP_DirOpenIcon));
+  ButtonBrowseForFolder->setIcon(ThemeIcon("folder-open", TGlyph::gFolder));
   SetHint(ButtonBrowseForFolder, "Browse For Folder");
 }
 
@@ -237,7 +237,7 @@ void TForm1::CreateBottomRow(QWidget* client) {
   ButtonStopSmall = new QToolButton(client);
   ButtonStopSmall->setObjectName("ButtonStopSmall");
   ButtonStopSmall->setText("Stop");
-  ButtonStopSmall->setIcon(ThemeIcon("process-stop", QStyle::SP_MediaStop));
+  ButtonStopSmall->setIcon(ThemeIcon("process-stop", TGlyph::gStop));
   ButtonStopSmall->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setObjectName("StatusBar1");
@@ -341,7 +341,7 @@ void TForm1::CreateLogPane(QWidget* client) {
   LogToggle->setText("&Log");
   LogToggle->setCheckable(true);
   LogToggle->setAutoRaise(true);
-  LogToggle->setIcon(ThemeIcon("text-x-generic", QStyle::SP_FileDialogDetailedView));
+  LogToggle->setIcon(ThemeIcon("text-x-generic", TGlyph::gLog));
   LogToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   LogToggle->setToolTip("Show or hide the log of the selected file");
   StatusBar1->addPermanentWidget(LogToggle);

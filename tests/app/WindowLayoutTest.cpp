@@ -3,6 +3,7 @@
 // controls around a conversion, and the start without media libraries.
 #include <QAction>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <map>
 
 #include "Form4.h"
+#include "FormAbout.h"
 #include "MediaLib.h"
 #include "Startup.h"
 #include "WindowTestSupport.h"
@@ -311,11 +313,16 @@ TEST_F(WindowTest, DisableControlsLocksInputButLeavesStopAndTheList) {
   form->PopupListView1->close();
 }
 
-TEST_F(WindowTest, WindowsUseTheDesktopSansFontAtEightPoints) {
+TEST_F(WindowTest, WindowsUseTheDesktopsFontAndSize) {
   StartWindow();
-  EXPECT_EQ(form->font().pointSize(), 8);
-  EXPECT_EQ(form->Form4->font().pointSize(), 8);
-  EXPECT_NE(form->font().family(), "MS Sans Serif");
+  const QFont desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  if (QFontDatabase::hasFamily("Segoe UI")) GTEST_SKIP() << "the Segoe UI rule applies here";
+  for (const QWidget* window :
+       {static_cast<QWidget*>(form.get()), static_cast<QWidget*>(form->Form4),
+        static_cast<QWidget*>(form->FormAbout)}) {
+    EXPECT_EQ(window->font().family(), desktop.family());
+    EXPECT_EQ(window->font().pointSize(), desktop.pointSize());
+  }
 }
 
 TEST(WindowStart, WithoutTheMediaLibrariesTheProgramSaysSoAndEnds) {
