@@ -1,6 +1,7 @@
 #include "FileList.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -74,6 +75,7 @@ TFileListView::TFileListView(QWidget* parent) : QTreeWidget(parent) {
     headerItem()->setTextAlignment(c, kColumns[c].Alignment);
   }
   header()->setStretchLastSection(false);
+  FitColumnsToCaptions();
   header()->setSectionsMovable(false);
   setRootIsDecorated(false);
   setItemsExpandable(false);
@@ -87,6 +89,19 @@ TFileListView::TFileListView(QWidget* parent) : QTreeWidget(parent) {
   setDragDropMode(QAbstractItemView::DropOnly);
   setContextMenuPolicy(Qt::CustomContextMenu);
   setTextElideMode(Qt::ElideMiddle);
+}
+
+// A caption that needs more room than its column's width (a larger desktop
+// font) widens the column.
+void TFileListView::FitColumnsToCaptions() {
+  for (int c = 0; c < kColumnCount; ++c)
+    setColumnWidth(c, std::max(kColumns[c].Width, header()->sectionSizeHint(c)));
+}
+
+void TFileListView::changeEvent(QEvent* event) {
+  QTreeWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    FitColumnsToCaptions();
 }
 
 QString TFileListView::Cell(int row, TColumn column) const {

@@ -26,6 +26,8 @@ enum TColumn {
 class TFileListView : public QTreeWidget {
  public:
   explicit TFileListView(QWidget* parent);
+  // Each column as wide as its place in the layout, or as its caption needs.
+  void FitColumnsToCaptions();
 
   int RowCount() const { return topLevelItemCount(); }
   QString Cell(int row, TColumn column) const;
@@ -63,6 +65,7 @@ class TFileListView : public QTreeWidget {
   int SelectedRow() const;
 
  protected:
+  void changeEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;

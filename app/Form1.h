@@ -22,6 +22,7 @@
 #include "BatchReport.h"
 #include "BatchSlot.h"
 #include "ComboMirror.h"
+#include "ElidedLabel.h"
 #include "FileList.h"
 #include "MediaConverter.h"
 #include "OptionRecords.h"
@@ -87,7 +88,7 @@ class TForm1 : public QMainWindow {
   QLabel* StatusPanel[3] = {};
   // Beyond the three panels: the batch's figures while it runs, else why the
   // selected row failed.
-  QLabel* StatusBatch = nullptr;
+  TElidedLabel* StatusBatch = nullptr;
   // The selected row's log lines, below the list; LogToggle shows and hides it.
   QPlainTextEdit* LogPane = nullptr;
   QToolButton* LogToggle = nullptr;

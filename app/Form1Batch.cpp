@@ -433,7 +433,7 @@ void TForm1::ShowBatchFigures() {
   figures_.Percent = figures_.Total ? std::clamp(percentSum / figures_.Total, 0, 100) : 0;
   figures_.ElapsedSeconds = batchClock_.elapsed() / 1000;
   StatusPanel[0]->setText(FileOfText(figures_));
-  StatusBatch->setText(BatchProgressText(figures_));
+  StatusBatch->SetElidedText(BatchProgressText(figures_));
 }
 
 void TForm1::PrepareSlots(int count) {

@@ -86,8 +86,7 @@ void TForm1::ShowSelectedReason() {
   if (Converting || TimerConvertAgain->isActive()) return;  // the batch's figures are shown
   const int row = ListView1->SelectedRow();
   const QString reason = row >= 0 ? ListView1->RowReason(row) : QString();
-  StatusBatch->setText(reason.isEmpty() ? QString() : "Why: " + reason);
-  StatusBatch->setToolTip(reason);
+  StatusBatch->SetElidedText(reason.isEmpty() ? QString() : "Why: " + reason);
 }
 
 void TForm1::ShowRowLog() {

@@ -40,8 +40,8 @@ void TForm1::FilesDropped(const QList<QUrl>& urls) {
   QStringList refused;
   const std::vector<std::string> files = DroppedFiles(urls, inputPatterns_, &refused);
   if (!refused.isEmpty())
-    StatusBatch->setText("Not added (not " + inputPatterns_.join(", ") +
-                         "): " + refused.join(", "));
+    StatusBatch->SetElidedText("Not added (not " + inputPatterns_.join(", ") +
+                               "): " + refused.join(", "));
   if (files.empty()) return;
   ReleaseTasks();
   AddFileNames(files);

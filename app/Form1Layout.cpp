@@ -52,6 +52,7 @@ constexpr TPlace kPlaces[] = {
     {"GroupBox3", 538, 315, 213, 133},
     {"ProgressBar1", 69, 462, 585, 16},
     {"ButtonStopSmall", 668, 456, 77, 28},
+    {"LogToggle", 4, 456, 62, 28},
 };
 
 struct TButtonSpec {
@@ -165,7 +166,7 @@ void TForm1::CreateButtonRow(QWidget* client) {
     button->setText(spec.Text);
     button->setIcon(ThemeIcon(spec.Icon, spec.Fallback));
     button->setIconSize(QSize(24, 24));
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
     button->setFont(Bold(button->font()));
     SetHint(button, spec.Hint);
@@ -248,7 +249,7 @@ void TForm1::CreateBottomRow(QWidget* client) {
     StatusPanel[i]->setFixedWidth(widths[i]);
     StatusBar1->addWidget(StatusPanel[i]);
   }
-  StatusBatch = new QLabel(StatusBar1);
+  StatusBatch = new TElidedLabel(StatusBar1);
   StatusBatch->setObjectName("StatusBatch");
   StatusBatch->setMinimumWidth(0);
   StatusBar1->addWidget(StatusBatch, 1);
@@ -336,7 +337,7 @@ void TForm1::CreateLogPane(QWidget* client) {
   LogPane->setLineWrapMode(QPlainTextEdit::NoWrap);
   LogPane->setPlaceholderText("The selected file's log lines appear here.");
   LogPane->hide();
-  LogToggle = new QToolButton(StatusBar1);
+  LogToggle = new QToolButton(client);
   LogToggle->setObjectName("LogToggle");
   LogToggle->setText("&Log");
   LogToggle->setCheckable(true);
@@ -344,6 +345,5 @@ void TForm1::CreateLogPane(QWidget* client) {
   LogToggle->setIcon(ThemeIcon("text-x-generic", TGlyph::gLog));
   LogToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   LogToggle->setToolTip("Show or hide the log of the selected file");
-  StatusBar1->addPermanentWidget(LogToggle);
   connect(LogToggle, &QToolButton::toggled, this, [this](bool shown) { ShowLogPane(shown); });
 }

@@ -51,7 +51,8 @@ TForm4::TForm4(TForm1& main) : QDialog(&main), main_(main) {
   GroupBox1->setGeometry(8, 9, 392, 144);
   CheckBoxOverWrite = new QCheckBox("Overwrite Existing File With The Same Name", GroupBox1);
   CheckBoxOverWrite->setObjectName("CheckBoxOverWrite");
-  CheckBoxOverWrite->setGeometry(12, 35, 373, 13);
+  // As tall as the desktop's font needs, 13 pixels at least.
+  CheckBoxOverWrite->setGeometry(12, 35, 373, std::max(13, CheckBoxOverWrite->sizeHint().height()));
   SpinEdit1 = new TSpinEdit(GroupBox1);
   SpinEdit1->setObjectName("SpinEdit1");
   SpinEdit1->setRange(26, 47);

@@ -38,9 +38,9 @@ QUrl Url(const std::string& path) {
 
 TEST_F(WindowTest, AudioEntriesDisableThePictureSettings) {
   StartWindow();
-  const QWidget* picture[] = {form->ComboVideoCodec,     form->ComboVideoSize,
-                              form->ComboVideoBitrate,   form->ComboVideoFramerate,
-                              form->ComboLetterBox,      form->ComboAspectRatio};
+  const QWidget* picture[] = {form->ComboVideoCodec,   form->ComboVideoSize,
+                              form->ComboVideoBitrate, form->ComboVideoFramerate,
+                              form->ComboLetterBox,    form->ComboAspectRatio};
   SelectOutputFormat("MP3 - Mpeg Layer3 Audio (*.mp3)");
   for (const QWidget* widget : picture)
     EXPECT_FALSE(widget->isEnabled()) << widget->objectName().toStdString();
@@ -96,8 +96,7 @@ TEST_F(WindowTest, DropsAnywhereAddOnlyInputFilesAndSayWhatWasRefused) {
   Drop(form->GroupBox2, {Url(clip), Url(text), Url(video)});
   ASSERT_EQ(form->ListView1->RowCount(), 1);
   EXPECT_EQ(form->ListView1->RowFile(0), clip);
-  EXPECT_EQ(form->StatusBatch->text(),
-            "Not added (not *.rm, *.rmvb, *.ram): readme.txt, film.mp4");
+  EXPECT_EQ(form->StatusBatch->text(), "Not added (not *.rm, *.rmvb, *.ram): readme.txt, film.mp4");
   // The same file dropped again is not added again.
   Drop(form->ListView1->viewport(), {Url(clip)});
   EXPECT_EQ(form->ListView1->RowCount(), 1);

@@ -209,7 +209,9 @@ TEST_F(WindowTest, FileListHasSevenColumnsAndIsASingleRowChecklist) {
   ASSERT_EQ(list->columnCount(), 7);
   for (int c = 0; c < 7; ++c) {
     EXPECT_EQ(list->headerItem()->text(c), kColumns[c].Caption);
-    EXPECT_EQ(list->columnWidth(c), kColumns[c].Width) << kColumns[c].Caption;
+    // Wider only where the desktop's font needs more room for the caption.
+    EXPECT_EQ(list->columnWidth(c), std::max(kColumns[c].Width, list->header()->sectionSizeHint(c)))
+        << kColumns[c].Caption;
     const bool centred = list->headerItem()->textAlignment(c) & Qt::AlignHCenter;
     EXPECT_EQ(centred, kColumns[c].Centred) << kColumns[c].Caption;
   }
