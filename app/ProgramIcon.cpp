@@ -28,7 +28,7 @@ QPixmap ReelPixmap(int size) {
 
 QIcon ProgramIcon() {
   QIcon icon;
-  for (int size : {16, 32, 48, 64}) icon.addPixmap(ReelPixmap(size));
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) icon.addPixmap(ReelPixmap(size));
   return icon;
 }
 
