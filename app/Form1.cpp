@@ -59,6 +59,12 @@ TForm1::TForm1(TPrompts& prompts, const QString& programFolder) : prompts_(promp
 }
 
 TForm1::~TForm1() {
+  // The dialogs go first, while this window is whole: hiding the options
+  // dialog still reports its spin edit's text to this window.
+  delete Form4;
+  Form4 = nullptr;
+  delete FormAbout;
+  FormAbout = nullptr;
   // No event may reach this window once it starts to go.
   for (auto& slot : slots_) {
     slot->Converter.UnassignEvents();

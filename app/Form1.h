@@ -123,7 +123,6 @@ class TForm1 : public QMainWindow {
   int CurrentRow = 0;
   bool LastRow = false;
   bool BatchDone = false;
-  int TickCount = 0;
   int VolumeValue = 0;
   int LastFormatIndex = 0;
   const std::string& OutputExtension() const { return Lists.OutputExtension; }

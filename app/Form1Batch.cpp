@@ -433,6 +433,8 @@ void TForm1::ShowBatchFigures() {
   figures_.Percent = figures_.Total ? std::clamp(percentSum / figures_.Total, 0, 100) : 0;
   figures_.ElapsedSeconds = batchClock_.elapsed() / 1000;
   StatusPanel[0]->setText(FileOfText(figures_));
+  // With several places the bar follows the whole batch.
+  if (slots_.size() > 1) ProgressBar1->setValue(figures_.Percent);
   StatusBatch->SetElidedText(BatchProgressText(figures_));
 }
 
