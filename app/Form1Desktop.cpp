@@ -28,6 +28,26 @@ constexpr TMnemonic kMenuTitles[] = {
     {&TForm1::Help1, "&Help"},
 };
 
+// Each menu item's mnemonic, as an index into its text.
+struct TItemMnemonic {
+  QAction* TForm1::*Action;
+  int Letter;
+};
+
+constexpr TItemMnemonic kItemMnemonics[] = {
+    {&TForm1::AddFiles1, 0},
+    {&TForm1::Convert1, 0},
+    {&TForm1::Exit1, 1},
+    {&TForm1::SetGeneralOptions1, 15},
+    {&TForm1::OpenHelpFile1, 5},
+    {&TForm1::VisitOurWebsite1, 16},
+    {&TForm1::About1, 0},
+    {&TForm1::CheckAllItems1, 0},
+    {&TForm1::UncheckAllItems1, 0},
+    {&TForm1::DeleteSelectedItem1, 0},
+    {&TForm1::ClearAllItems1, 1},
+};
+
 struct TShortcut {
   QAction* TForm1::*Action;
   QKeySequence::StandardKey Key;
@@ -46,6 +66,10 @@ const TShortcut kShortcuts[] = {
 void TForm1::ConnectDesktop() {
   setAcceptDrops(true);
   for (const TMnemonic& menu : kMenuTitles) (this->*menu.Menu)->setTitle(menu.Title);
+  for (const TItemMnemonic& item : kItemMnemonics) {
+    QAction* action = this->*item.Action;
+    action->setText(action->text().insert(item.Letter, '&'));
+  }
   for (const TShortcut& shortcut : kShortcuts) {
     QAction* action = this->*shortcut.Action;
     QList<QKeySequence> keys = QKeySequence::keyBindings(shortcut.Key);

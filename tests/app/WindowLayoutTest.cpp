@@ -77,10 +77,17 @@ QString WidgetText(QWidget* widget) {
   return {};
 }
 
+// The items' texts as shown (each with one mnemonic, which the "&" marks).
 QStringList MenuTexts(const QMenu* menu) {
   QStringList texts;
-  for (const QAction* action : menu->actions())
-    texts << (action->isSeparator() ? "-" : action->text());
+  for (const QAction* action : menu->actions()) {
+    if (action->isSeparator()) {
+      texts << "-";
+      continue;
+    }
+    EXPECT_EQ(action->text().count('&'), 1) << action->text().toStdString();
+    texts << QString(action->text()).remove('&');
+  }
   return texts;
 }
 
