@@ -1,6 +1,7 @@
 #include "FileList.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -15,7 +16,18 @@
 
 namespace {
 
-enum TRowRole { kFileRole = Qt::UserRole, kWidthRole, kHeightRole, kAspectRole };
+enum TRowRole {
+  kFileRole = Qt::UserRole,
+  kWidthRole,
+  kHeightRole,
+  kAspectRole,
+  kTagsRole,
+  kReasonRole,
+  kLogRole,
+  kConvertedRole
+};
+
+constexpr int kMaxLogLines = 2000;
 
 struct TColumnSpec {
   const char* Caption;
@@ -32,14 +44,6 @@ constexpr TColumnSpec kColumns[kColumnCount] = {
     {"Progress", 57, Qt::AlignCenter},
     {"Frames", 60, Qt::AlignCenter},
 };
-
-// The files a dropped folder gives: those the program takes as input.
-QStringList AcceptedPatterns() {
-  QStringList patterns;
-  for (const std::string& pattern : presets::AcceptedInputPatterns())
-    patterns << QString::fromStdString(pattern);
-  return patterns;
-}
 
 // Paints each cell and then its right and bottom grid line.
 class TGridDelegate : public QStyledItemDelegate {
@@ -72,6 +76,7 @@ TFileListView::TFileListView(QWidget* parent) : QTreeWidget(parent) {
     headerItem()->setTextAlignment(c, kColumns[c].Alignment);
   }
   header()->setStretchLastSection(false);
+  FitColumnsToCaptions();
   header()->setSectionsMovable(false);
   setRootIsDecorated(false);
   setItemsExpandable(false);
@@ -84,6 +89,20 @@ TFileListView::TFileListView(QWidget* parent) : QTreeWidget(parent) {
   viewport()->setAcceptDrops(true);
   setDragDropMode(QAbstractItemView::DropOnly);
   setContextMenuPolicy(Qt::CustomContextMenu);
+  setTextElideMode(Qt::ElideMiddle);
+}
+
+// A caption that needs more room than its column's width (a larger desktop
+// font) widens the column.
+void TFileListView::FitColumnsToCaptions() {
+  for (int c = 0; c < kColumnCount; ++c)
+    setColumnWidth(c, std::max(kColumns[c].Width, header()->sectionSizeHint(c)));
+}
+
+void TFileListView::changeEvent(QEvent* event) {
+  QTreeWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    FitColumnsToCaptions();
 }
 
 QString TFileListView::Cell(int row, TColumn column) const {
@@ -119,16 +138,19 @@ void TFileListView::AddRow(const std::string& fileName, const TRowFacts& facts,
   item->setFlags((item->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
   item->setCheckState(colVideoFileName, Qt::Checked);
   for (int c = 0; c < kColumnCount; ++c) item->setTextAlignment(c, kColumns[c].Alignment);
-  item->setText(colVideoFileName, Readable(fileName));
+  const QFileInfo path(Readable(fileName));
+  item->setText(colVideoFileName, path.fileName());
   item->setData(colVideoFileName, kFileRole, QByteArray::fromStdString(fileName));
   item->setData(colVideoFileName, kWidthRole, facts.Width);
   item->setData(colVideoFileName, kHeightRole, facts.Height);
   item->setData(colVideoFileName, kAspectRole, facts.DisplayAspect);
-  if (!facts.Tags.empty()) item->setToolTip(colVideoFileName, QString::fromStdString(facts.Tags));
+  item->setData(colVideoFileName, kTagsRole, QString::fromStdString(facts.Tags));
   if (!facts.Loaded) {
     item->setText(colProgress, "Error");
+    SetRowReason(RowCount() - 1, QString::fromStdString(facts.Error));
     return;
   }
+  SetRowReason(RowCount() - 1, QString());
   item->setText(colVideoSize, QString::fromStdString(facts.VideoSize));
   item->setText(colFrameRate, QString::fromStdString(facts.FrameRate));
   item->setText(colDuration, QString::fromStdString(facts.Duration));
@@ -155,6 +177,68 @@ double TFileListView::RowAspect(int row) const {
   return item ? item->data(colVideoFileName, kAspectRole).toDouble() : 0;
 }
 
+void TFileListView::SetRowReason(int row, const QString& reason) {
+  QTreeWidgetItem* item = topLevelItem(row);
+  if (!item) return;
+  item->setData(colVideoFileName, kReasonRole, reason);
+  const QString readable = Readable(RowFile(row));
+  QStringList name = {QDir::toNativeSeparators(readable)};
+  const QString tags = item->data(colVideoFileName, kTagsRole).toString();
+  if (!tags.isEmpty()) name << tags;
+  if (!reason.isEmpty()) name << reason;
+  item->setToolTip(colVideoFileName, name.join("\n"));
+  for (int c = colVideoFileName + 1; c < kColumnCount; ++c) item->setToolTip(c, reason);
+}
+
+QString TFileListView::RowReason(int row) const {
+  const QTreeWidgetItem* item = topLevelItem(row);
+  return item ? item->data(colVideoFileName, kReasonRole).toString() : QString();
+}
+
+void TFileListView::AppendRowLog(int row, const QString& line) {
+  QTreeWidgetItem* item = topLevelItem(row);
+  if (!item) return;
+  QStringList lines = item->data(colVideoFileName, kLogRole).toStringList();
+  if (lines.size() >= kMaxLogLines) lines.removeFirst();
+  lines << line;
+  item->setData(colVideoFileName, kLogRole, lines);
+}
+
+QStringList TFileListView::RowLog(int row) const {
+  const QTreeWidgetItem* item = topLevelItem(row);
+  return item ? item->data(colVideoFileName, kLogRole).toStringList() : QStringList();
+}
+
+void TFileListView::ClearRowMarks(int row) {
+  QTreeWidgetItem* item = topLevelItem(row);
+  if (!item) return;
+  item->setText(colProgress, QString());
+  item->setText(colFrames, QString());
+  item->setData(colVideoFileName, kLogRole, QStringList());
+  SetRowConverted(row, false);
+  SetRowReason(row, QString());
+}
+
+void TFileListView::SetRowConverted(int row, bool converted) {
+  if (QTreeWidgetItem* item = topLevelItem(row))
+    item->setData(colVideoFileName, kConvertedRole, converted);
+}
+
+bool TFileListView::RowConverted(int row) const {
+  const QTreeWidgetItem* item = topLevelItem(row);
+  return item && item->data(colVideoFileName, kConvertedRole).toBool();
+}
+
+void TFileListView::SetOutputOfUnconverted(const QString& extension) {
+  for (int row = 0; row < RowCount(); ++row)
+    if (!RowConverted(row)) SetCell(row, colOutput, extension);
+}
+
+int TFileListView::SelectedRow() const {
+  const QList<QTreeWidgetItem*> selected = selectedItems();
+  return selected.isEmpty() ? -1 : indexOfTopLevelItem(selected.first());
+}
+
 void TFileListView::dragEnterEvent(QDragEnterEvent* event) {
   if (event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
@@ -166,22 +250,39 @@ void TFileListView::dragMoveEvent(QDragMoveEvent* event) {
 void TFileListView::dropEvent(QDropEvent* event) {
   if (!event->mimeData()->hasUrls()) return;
   event->acceptProposedAction();
-  const std::vector<std::string> files = DroppedFiles(event->mimeData()->urls());
-  if (OnFilesDropped && !files.empty()) OnFilesDropped(files);
+  if (OnFilesDropped) OnFilesDropped(event->mimeData()->urls());
 }
 
-std::vector<std::string> DroppedFiles(const QList<QUrl>& urls) {
+std::vector<std::string> DroppedFiles(const QList<QUrl>& urls, const QStringList& patterns,
+                                      QStringList* refused) {
   std::vector<std::string> files;
   for (const QUrl& url : urls) {
-    if (!url.isLocalFile()) continue;
+    if (!url.isLocalFile()) {
+      if (refused) *refused << url.toDisplayString();
+      continue;
+    }
     const QFileInfo info(url.toLocalFile());
-    if (info.isFile()) files.push_back(QFile::encodeName(info.filePath()).toStdString());
+    if (info.isFile()) {
+      if (QDir::match(patterns, info.fileName()))
+        files.push_back(QFile::encodeName(info.filePath()).toStdString());
+      else if (refused)
+        *refused << info.fileName();
+    }
     if (!info.isDir()) continue;
     const QDir folder(info.filePath());
-    const QFileInfoList inside = folder.entryInfoList(
-        AcceptedPatterns(), QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList inside =
+        folder.entryInfoList(patterns, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& file : inside)
       files.push_back(QFile::encodeName(file.filePath()).toStdString());
   }
   return files;
+}
+
+QStringList FilterPatterns(const QString& barSeparated) {
+  const QStringList parts = barSeparated.split('|');
+  QStringList patterns;
+  for (int i = 1; i < parts.size(); i += 2)
+    for (const QString& pattern : parts[i].split(';', Qt::SkipEmptyParts))
+      if (!patterns.contains(pattern)) patterns << pattern.trimmed();
+  return patterns;
 }

@@ -26,6 +26,8 @@ enum TColumn {
 class TFileListView : public QTreeWidget {
  public:
   explicit TFileListView(QWidget* parent);
+  // Each column as wide as its place in the layout, or as its caption needs.
+  void FitColumnsToCaptions();
 
   int RowCount() const { return topLevelItemCount(); }
   QString Cell(int row, TColumn column) const;
@@ -44,15 +46,36 @@ class TFileListView : public QTreeWidget {
   int RowHeight(int row) const;
   double RowAspect(int row) const;
 
-  // Files dropped on the list (folders already replaced by their files).
-  std::function<void(const std::vector<std::string>&)> OnFilesDropped;
+  // Files and folders dropped on the list.
+  std::function<void(const QList<QUrl>&)> OnFilesDropped;
+
+  // Why a row failed: shown in the tooltips of all its cells.
+  void SetRowReason(int row, const QString& reason);
+  QString RowReason(int row) const;
+  // The log lines of a row's last conversion.
+  void AppendRowLog(int row, const QString& line);
+  QStringList RowLog(int row) const;
+  // Before a row is converted again: its marks, reason and log go.
+  void ClearRowMarks(int row);
+  // A converted row keeps the extension it was converted to.
+  void SetRowConverted(int row, bool converted);
+  bool RowConverted(int row) const;
+  // The "Output" cell of every row that has not been converted.
+  void SetOutputOfUnconverted(const QString& extension);
+  int SelectedRow() const;
 
  protected:
+  void changeEvent(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 };
 
-// What a drop of these URLs adds: local files as they are, and for each
-// folder the RealMedia files (.rm, .rmvb, .ram) directly inside it, by name.
-std::vector<std::string> DroppedFiles(const QList<QUrl>& urls);
+// What a drop of these URLs adds: local files whose names match one of the
+// patterns ("*.rm"), and for each folder the matching files directly inside
+// it, by name. The other dropped files go to `refused` (their names).
+std::vector<std::string> DroppedFiles(const QList<QUrl>& urls, const QStringList& patterns,
+                                      QStringList* refused = nullptr);
+
+// The patterns of an open-file filter in the "Description|*.a;*.b|" form.
+QStringList FilterPatterns(const QString& barSeparated);

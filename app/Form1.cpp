@@ -54,56 +54,55 @@ TForm1::TForm1(TPrompts& prompts, const QString& programFolder) : prompts_(promp
   ApplyWindowFont(*this);
   CreateComponents();
   ConnectHandlers();
+  ConnectDesktop();
   FormCreate(programFolder);
 }
 
 TForm1::~TForm1() {
+  // The dialogs go first, while this window is whole: hiding the options
+  // dialog still reports its spin edit's text to this window.
+  delete Form4;
+  Form4 = nullptr;
+  delete FormAbout;
+  FormAbout = nullptr;
   // No event may reach this window once it starts to go.
-  Converter.UnassignEvents();
-  Converter.StopConvert();
+  for (auto& slot : slots_) {
+    slot->Converter.UnassignEvents();
+    slot->Converter.StopConvert();
+  }
   // A stopped task still drains its encoders and writes its trailer; let it
-  // end before the component and its tasks are freed.
+  // end before the components and their tasks are freed.
   const auto deadline = std::chrono::steady_clock::now() + kTaskEndWait;
-  while (Converter.FinishedCount() < Converter.Tasks.Count() &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  RemoveFetchedCopy();  // a pointer's web target fetched for the running row
+  for (auto& slot : slots_)
+    while (slot->Converter.FinishedCount() < slot->Converter.Tasks.Count() &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  RemoveFetchedCopy();  // web targets of pointers fetched for the running rows
 }
 
 void TForm1::FormCreate(const QString& programFolder) {
   std::string filter;
   presets::GetInputFileFilter(filter);
   inputFilter_ = QString::fromStdString(filter);
-  const QString libraryFolder = programFolder + "/Common Files";
-  librariesLoaded_ = Converter.LoadLibraries(libraryFolder.toStdString(), true);
+  inputPatterns_ = FilterPatterns(inputFilter_);
+  libraryFolder_ = programFolder + "/Common Files";
+  slots_.push_back(std::make_unique<TBatchSlot>(Converter));
+  librariesLoaded_ = Converter.LoadLibraries(libraryFolder_.toStdString(), true);
   if (!librariesLoaded_) {
     prompts_.Information(this, "Some files are missing. Please re-install this software");
     return;
   }
   setWindowTitle("Reelshift");
   helpFile_ = HelpFilePath(programFolder);
-  setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                 Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Window);
   TrackBar1->setValue(kVolumeStart);
   TrackBar1Change();
   presets::FillOutputFormatCombo(Lists);
   MirrorLists();
   SetDropDownCount(kInitialDropDownCount);
   TimerConvertAgain->stop();
-  Converter.OnProgress = [this](int index, int frame, int fps, int duration, float quality,
-                                float bitRate, int64_t size, int total) {
-    ConverterProgress(index, frame, fps, duration, quality, bitRate, size, total);
-  };
-  Converter.OnTerminate = [this](int index, bool finished, bool exception,
-                                 const std::string& message) {
-    ConverterTerminate(index, finished, exception, message);
-  };
-  Converter.SetDispatcher([this](int delayMs, std::function<void()> call) {
-    QMetaObject::invokeMethod(
-        this, [this, delayMs, call] { QTimer::singleShot(delayMs, this, call); },
-        Qt::QueuedConnection);
-  });
+  EnableControls();  // and the Stop buttons off: nothing runs yet
+  AttachSlotEvents(0, Converter);
 }
 
 void TForm1::ConnectHandlers() {
@@ -134,12 +133,7 @@ void TForm1::ConnectHandlers() {
     connect(action, &QAction::triggered, this, [this, handler = handler] { (this->*handler)(); });
   connect(ListView1, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& position) { ShowListPopup(position); });
-  ListView1->OnFilesDropped = [this](const std::vector<std::string>& files) {
-    if (Converting || AddingFiles) return;
-    ReleaseTasks();
-    ClearProgressCells();
-    AddFileNames(files);
-  };
+  ListView1->OnFilesDropped = [this](const QList<QUrl>& urls) { FilesDropped(urls); };
   for (presets::TComboModel* model :
        {&Lists.ComboOutputFormat, &Lists.ComboVideoCodec, &Lists.ComboVideoSize,
         &Lists.ComboVideoBitrate, &Lists.ComboVideoFramerate, &Lists.ComboAudioCodec,
@@ -182,7 +176,8 @@ void TForm1::ComboOutputFormatChange() {
   const int index = presets::OutputFormatChanged(Lists, LastFormatIndex);
   MirrorLists();
   if (!isEntry) return;
-  ListView1->SetColumnText(colOutput, QString::fromStdString(Lists.OutputExtension));
+  ListView1->SetOutputOfUnconverted(QString::fromStdString(Lists.OutputExtension));
+  UpdateSettingEnabling();
   ComboOutputFormatDropDown();
   LastFormatIndex = index;
 }
@@ -260,11 +255,23 @@ void TForm1::ShowListPopup(const QPoint& position) {
 void TForm1::DisableControls() {
   controlsDisabled_ = true;
   for (QWidget* control : LockedControls()) control->setEnabled(false);
+  for (QMenu* menu : {File1, Options1, Help1}) menu->menuAction()->setEnabled(false);
+  for (QAction* action : {AddFiles1, Convert1, Exit1, SetGeneralOptions1})
+    action->setEnabled(false);
+  ButtonBrowseForFolder->setEnabled(false);
+  ButtonStopConvert->setEnabled(true);
+  ButtonStopSmall->setEnabled(true);
 }
 
 void TForm1::EnableControls() {
   controlsDisabled_ = false;
   for (QWidget* control : LockedControls()) control->setEnabled(true);
+  for (QMenu* menu : {File1, Options1, Help1}) menu->menuAction()->setEnabled(true);
+  for (QAction* action : {AddFiles1, Convert1, Exit1, SetGeneralOptions1}) action->setEnabled(true);
+  ButtonBrowseForFolder->setEnabled(true);
+  ButtonStopConvert->setEnabled(false);
+  ButtonStopSmall->setEnabled(false);
+  UpdateSettingEnabling();
 }
 
 std::vector<QWidget*> TForm1::LockedControls() const {
@@ -274,14 +281,27 @@ std::vector<QWidget*> TForm1::LockedControls() const {
           ComboAudioCodec,   TrackBar1,          ComboAspectRatio,  ComboLetterBox};
 }
 
+// An entry without video choices (the audio formats) has nothing to set in
+// the video lists, nor in the picture's zoom and aspect ratio.
+void TForm1::UpdateSettingEnabling() {
+  if (controlsDisabled_) return;
+  const bool video = Lists.ComboVideoCodec.Count() > 0;
+  for (QWidget* control :
+       {static_cast<QWidget*>(ComboVideoCodec), static_cast<QWidget*>(ComboVideoSize),
+        static_cast<QWidget*>(ComboVideoBitrate), static_cast<QWidget*>(ComboVideoFramerate),
+        static_cast<QWidget*>(ComboLetterBox), static_cast<QWidget*>(ComboAspectRatio)})
+    control->setEnabled(video);
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  // While the controls are disabled the menus do not open; their titles keep
-  // their look.
+  // While the controls are disabled the menus do not open.
   if (watched == menuBar() && controlsDisabled_ && OpensMenu(event->type())) return true;
   return QMainWindow::eventFilter(watched, event);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  // During a conversion the window asks first, as Stop does.
+  if (Converting) ButtonStopConvertClick();
   if (!FormCloseQuery()) {
     event->ignore();
     return;

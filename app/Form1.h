@@ -9,14 +9,20 @@
 // wait for it; work posted by tasks that have been released since is dropped.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "BatchReport.h"
+#include "BatchSlot.h"
 #include "ComboMirror.h"
+#include "ElidedLabel.h"
 #include "FileList.h"
 #include "MediaConverter.h"
 #include "OptionRecords.h"
@@ -27,6 +33,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPlainTextEdit;
 class QProgressBar;
 class QSlider;
 class QStatusBar;
@@ -79,6 +86,12 @@ class TForm1 : public QMainWindow {
   QToolButton* ButtonStopSmall = nullptr;
   QStatusBar* StatusBar1 = nullptr;
   QLabel* StatusPanel[3] = {};
+  // Beyond the three panels: the batch's figures while it runs, else why the
+  // selected row failed.
+  TElidedLabel* StatusBatch = nullptr;
+  // The selected row's log lines, below the list; LogToggle shows and hides it.
+  QPlainTextEdit* LogPane = nullptr;
+  QToolButton* LogToggle = nullptr;
   QMenu* File1 = nullptr;
   QMenu* Options1 = nullptr;
   QMenu* Help1 = nullptr;
@@ -110,7 +123,6 @@ class TForm1 : public QMainWindow {
   int CurrentRow = 0;
   bool LastRow = false;
   bool BatchDone = false;
-  int TickCount = 0;
   int VolumeValue = 0;
   int LastFormatIndex = 0;
   const std::string& OutputExtension() const { return Lists.OutputExtension; }
@@ -136,6 +148,9 @@ class TForm1 : public QMainWindow {
   // The add-files routine for files already chosen (the open-file dialog's
   // choice, or a drop on the list).
   void AddFileNames(const std::vector<std::string>& fileNames);
+  // Files and folders dropped anywhere on the window: the accepted input
+  // files are added, the others refused with a word in the status bar.
+  void FilesDropped(const QList<QUrl>& urls);
   void DisableControls();
   void EnableControls();
   bool ControlsDisabled() const { return controlsDisabled_; }
@@ -146,7 +161,8 @@ class TForm1 : public QMainWindow {
   void ButtonStopSmallClick();
   void TimerConvertAgainTimer();
   void StartNextRow();
-  // Raised on a worker thread; hand over to ShowProgress / ShowTermination.
+  // Raised on the first place's worker thread; hand over to ShowProgress /
+  // ShowTermination.
   void ConverterProgress(int AIndex, int AFrameNumber, int AFPS, int ACurrentDuration,
                          float AQuality, float ABitRate, int64_t ACurrentSize,
                          int ATotalOutputDuration);
@@ -154,6 +170,11 @@ class TForm1 : public QMainWindow {
   // FormCloseQuery: false while converting. FormClose saves the settings.
   bool FormCloseQuery();
   void FormClose();
+
+  // How the rows of the last batch ended.
+  const TBatchOutcome& Outcome() const { return outcome_; }
+  // Shows the log pane with the selected row's lines, or hides it.
+  void ShowLogPane(bool shown);
 
   // For the settings: the selected items, and restoring them (the item must
   // exist; an output format must be a real entry, not a separator).
@@ -169,6 +190,10 @@ class TForm1 : public QMainWindow {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // Building the window (Form1Layout.cpp).
@@ -179,7 +204,15 @@ class TForm1 : public QMainWindow {
   void CreateBottomRow(QWidget* client);
   void CreateMenus();
   void ConnectHandlers();
+  // Drops, the log pane, the selected row's reason, mnemonics and shortcuts.
+  void ConnectDesktop();
   void PlaceComponents();
+  void SetUpWindowSize();
+  void CreateLogPane(QWidget* client);
+  void ShowSelectedReason();
+  void ShowRowLog();
+  void ShowFirstFailure();
+  void UpdateSettingEnabling();
 
   void FormCreate(const QString& programFolder);
   void MirrorLists();
@@ -187,46 +220,67 @@ class TForm1 : public QMainWindow {
   void ShowListPopup(const QPoint& position);
   std::vector<QWidget*> LockedControls() const;
 
-  // Batch steps (Form1Batch.cpp).
-  bool PrepareRow(int row);
+  // Batch steps (Form1Batch.cpp). A slot is an index into slots_.
+  void StartNextRow(size_t slot);
+  int LastRowIndex() const;
+  int& SlotRow(size_t slot);
+  bool PrepareRow(size_t slot, int row);
+  std::string OutputFor(const std::string& source) const;
+  bool TakenInBatch(const std::string& path) const;
   bool IsListedSource(const std::string& path) const;
   // Whether overwriting may not take `path`: a file of the list, or the
   // output of an earlier row of this batch.
   bool KeptFromOverwriting(const std::string& path) const;
-  void BuildOutputOptions(int row);
+  void BuildOutputOptions(int row, const std::string& file);
   // The file the row converts (Form1Pointer.cpp): its own, or what its
-  // ".ram" pointer names, fetched into the folder; "" when the pointer leads
-  // nowhere (the reason is the row's tooltip).
-  std::string RowSource(int row, const std::string& file, const std::string& folder);
+  // ".ram" pointer names, a web target fetched into the output folder for the
+  // place; "" with the reason when the pointer leads nowhere.
+  std::string RowSource(size_t slot, int row, const std::string& file, std::string& error);
+  void RemoveFetchedCopy(size_t slot);
   void RemoveFetchedCopy();
   // The charset of the sources' tags chosen in the options dialog ("Auto").
   std::string TagEncoding() const;
-  void RowFailed(int row);
+  void RowFailed(size_t slot, int row, const std::string& reason);
+  void MarkRow(int row, const char* mark, const std::string& reason);
   void EndBatch();
-  void StartBatch();
-  void ShowProgress(int frameNumber, int64_t currentDuration, int64_t currentSize,
+  void ReportBatchEnd();
+  void StartBatch(size_t slot);
+  void SlotProgress(size_t slot, int AIndex, int AFrameNumber, int AFPS, int ACurrentDuration,
+                    float AQuality, float ABitRate, int64_t ACurrentSize, int ATotalOutputDuration);
+  void SlotTerminate(size_t slot, int AIndex, bool AFinished, bool AException,
+                     const std::string& AMessage);
+  void SlotLog(size_t slot, int AIndex, TLogLevel ALogLevel, const std::string& AMsg);
+  void ShowProgress(size_t slot, int frameNumber, int64_t currentDuration, int64_t currentSize,
                     int64_t totalDuration);
-  void ShowTermination(int index, bool exception);
-  void ClearProgressCells();
-  // Frees the component's tasks; what they posted and has not run yet is
+  void ShowTermination(size_t slot, int index, bool exception, const std::string& message);
+  void UpdateConverting();
+  void ShowBatchFigures();
+  void PrepareSlots(int count);
+  void AttachSlotEvents(size_t slot, TMediaConverter& converter);
+  // Frees the components' tasks; what they posted and has not run yet is
   // dropped, so it cannot reach a row or batch started after this.
   void ReleaseTasks();
-  // Called on a task's thread: runs `work` on the UI thread unless the task
-  // has been released by then.
-  void PostFromTask(std::function<void()> work);
+  void ReleaseTasks(size_t slot);
+  // Called on a task's thread: runs `work` on the UI thread unless the
+  // slot's tasks have been released by then.
+  void PostFromTask(size_t slot, std::function<void()> work);
 
   TPrompts& prompts_;
   bool librariesLoaded_ = false;
   bool controlsDisabled_ = false;
   bool shownOnce_ = false;
-  // Changes each time the tasks are released. Read on the tasks' threads.
-  std::atomic<uint64_t> taskSerial_{0};
+  std::thread::id uiThread_ = std::this_thread::get_id();
+  QString libraryFolder_;
+  // The places of the batch; the first one converts with Converter.
+  std::vector<std::unique_ptr<TBatchSlot>> slots_;
+  int pickedRow_ = -1;     // the last row handed to a place
+  int preparingRow_ = -1;  // the row being set up, UI thread only
+  TBatchOutcome outcome_;
+  TBatchFigures figures_;
+  QElapsedTimer batchClock_;
   // The outputs the rows of the running batch were given.
   std::vector<std::string> batchOutputs_;
   QString inputFilter_;
+  QStringList inputPatterns_;  // "*.rm", ... from the input filter
   QString helpFile_;
-  // The file the current row converts (a pointer's target for a ".ram"
-  // row), and a target fetched from the web, removed when the row is done.
-  std::string rowSource_;
-  std::string fetchedCopy_;
 };

@@ -2,6 +2,7 @@
 // clearing, checking, and choosing the output folder.
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <exception>
 
@@ -11,7 +12,6 @@
 void TForm1::ButtonAddFileClick() {
   if (Converting || AddingFiles) return;
   ReleaseTasks();
-  ClearProgressCells();
   const QStringList chosen = prompts_.ChooseFiles(this, inputFilter_);
   std::vector<std::string> files;
   for (const QString& file : chosen) files.push_back(QFile::encodeName(file).toStdString());
@@ -24,6 +24,7 @@ void TForm1::AddFileNames(const std::vector<std::string>& fileNames) {
   const QString extension = QString::fromStdString(Lists.OutputExtension);
   try {
     for (const std::string& file : fileNames) {
+      if (IsListedSource(file)) continue;  // already in the list
       ListView1->AddRow(file, ProbeRow(Converter.Probe, file, TagEncoding()), extension);
       ListView1->scrollToItem(ListView1->topLevelItem(ListView1->RowCount() - 1));
       QApplication::processEvents();
@@ -34,9 +35,16 @@ void TForm1::AddFileNames(const std::vector<std::string>& fileNames) {
   AddingFiles = false;
 }
 
-void TForm1::ClearProgressCells() {
-  ListView1->SetColumnText(colProgress, QString());
-  ListView1->SetColumnText(colFrames, QString());
+void TForm1::FilesDropped(const QList<QUrl>& urls) {
+  if (Converting || AddingFiles) return;
+  QStringList refused;
+  const std::vector<std::string> files = DroppedFiles(urls, inputPatterns_, &refused);
+  if (!refused.isEmpty())
+    StatusBatch->SetElidedText("Not added (not " + inputPatterns_.join(", ") +
+                               "): " + refused.join(", "));
+  if (files.empty()) return;
+  ReleaseTasks();
+  AddFileNames(files);
 }
 
 void TForm1::DeleteSelectedItem1Click() {

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QProgressBar>
 #include <QSlider>
 #include <QStatusBar>
@@ -22,6 +24,10 @@ constexpr int kClientWidth = 767;
 constexpr int kClientHeight = 515;
 constexpr int kHintPauseMs = 30000;
 constexpr int kComboHeight = 22;
+// Where the list ends and the rows below it begin, at the smallest size.
+constexpr int kListBottom = 66 + 208;
+constexpr int kLogPaneHeight = 140;
+constexpr int kLogPaneGap = 4;
 
 struct TPlace {
   const char* Name;
@@ -46,6 +52,7 @@ constexpr TPlace kPlaces[] = {
     {"GroupBox3", 538, 315, 213, 133},
     {"ProgressBar1", 69, 462, 585, 16},
     {"ButtonStopSmall", 668, 456, 77, 28},
+    {"LogToggle", 4, 456, 62, 28},
 };
 
 struct TButtonSpec {
@@ -54,20 +61,20 @@ struct TButtonSpec {
   const char* Text;
   const char* Hint;
   const char* Icon;
-  QStyle::StandardPixmap Fallback;
+  TGlyph Fallback;
 };
 
 const TButtonSpec kButtonRow[] = {
     {&TForm1::ButtonAddFile, "ButtonAddFile", "Add Files", "Add Files to Convert", "list-add",
-     QStyle::SP_FileDialogNewFolder},
+     TGlyph::gAdd},
     {&TForm1::ButtonRemove, "ButtonRemove", "Remove", "Remove A Single File From List",
-     "list-remove", QStyle::SP_DialogDiscardButton},
+     "list-remove", TGlyph::gRemove},
     {&TForm1::ButtonClear, "ButtonClear", "Clear All ", "Clear All Files Listed", "edit-clear",
-     QStyle::SP_TrashIcon},
+     TGlyph::gClear},
     {&TForm1::ButtonStopConvert, "ButtonStopConvert", "Stop Convert", "Stop Conversion",
-     "process-stop", QStyle::SP_MediaStop},
+     "process-stop", TGlyph::gStop},
     {&TForm1::ButtonConvert, "ButtonConvert", "Convert Now !", "Start Conversion",
-     "media-playback-start", QStyle::SP_MediaPlay},
+     "media-playback-start", TGlyph::gPlay},
 };
 
 // A setting list in a group box: its label and its place inside the group.
@@ -143,9 +150,11 @@ void TForm1::CreateComponents() {
   CreateSettingGroups(client);
   CreateBottomRow(client);
   CreateMenus();
+  CreateLogPane(client);
   TimerConvertAgain = new QTimer(this);
   TimerConvertAgain->setObjectName("TimerConvertAgain");
   TimerConvertAgain->setInterval(100);
+  SetUpWindowSize();
   PlaceComponents();
   setWindowIcon(ProgramIcon());
 }
@@ -157,7 +166,7 @@ void TForm1::CreateButtonRow(QWidget* client) {
     button->setText(spec.Text);
     button->setIcon(ThemeIcon(spec.Icon, spec.Fallback));
     button->setIconSize(QSize(24, 24));
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
     button->setFont(Bold(button->font()));
     SetHint(button, spec.Hint);
@@ -182,7 +191,7 @@ void TForm1::CreateFormatRow(QWidget* client) {
   EditOutputFolder->setEnabled(false);
   ButtonBrowseForFolder = new QToolButton(client);
   ButtonBrowseForFolder->setObjectName("ButtonBrowseForFolder");
-  ButtonBrowseForFolder->setIcon(ThemeIcon("folder-open", QStyle::SP_DirOpenIcon));
+  ButtonBrowseForFolder->setIcon(ThemeIcon("folder-open", TGlyph::gFolder));
   SetHint(ButtonBrowseForFolder, "Browse For Folder");
 }
 
@@ -229,7 +238,7 @@ void TForm1::CreateBottomRow(QWidget* client) {
   ButtonStopSmall = new QToolButton(client);
   ButtonStopSmall->setObjectName("ButtonStopSmall");
   ButtonStopSmall->setText("Stop");
-  ButtonStopSmall->setIcon(ThemeIcon("process-stop", QStyle::SP_MediaStop));
+  ButtonStopSmall->setIcon(ThemeIcon("process-stop", TGlyph::gStop));
   ButtonStopSmall->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setObjectName("StatusBar1");
@@ -240,6 +249,10 @@ void TForm1::CreateBottomRow(QWidget* client) {
     StatusPanel[i]->setFixedWidth(widths[i]);
     StatusBar1->addWidget(StatusPanel[i]);
   }
+  StatusBatch = new TElidedLabel(StatusBar1);
+  StatusBatch->setObjectName("StatusBatch");
+  StatusBatch->setMinimumWidth(0);
+  StatusBar1->addWidget(StatusBatch, 1);
   StatusPanel[0]->setText("Ready");
   setStatusBar(StatusBar1);
 }
@@ -277,13 +290,60 @@ void TForm1::CreateMenus() {
   menuBar()->installEventFilter(this);
 }
 
+// At the smallest size every component sits at its place; a larger window
+// gives the extra width and height to the list (and the log pane when shown),
+// and moves the rows below the list down, keeping their layout.
 void TForm1::PlaceComponents() {
+  QWidget* client = centralWidget();
+  const int extraWidth = std::max(0, client->width() - kClientWidth);
+  const int extraHeight =
+      std::max(0, client->height() - (kClientHeight - StatusBar1->sizeHint().height()));
   for (const TPlace& place : kPlaces) {
-    auto* widget = centralWidget()->findChild<QWidget*>(place.Name);
+    auto* widget = client->findChild<QWidget*>(place.Name);
     if (!widget) continue;
     const QSize own = widget->sizeHint();
-    widget->setGeometry(place.Left, place.Top, place.Width ? place.Width : own.width(),
-                        place.Height ? place.Height : own.height());
+    QRect rect(place.Left, place.Top, place.Width ? place.Width : own.width(),
+               place.Height ? place.Height : own.height());
+    if (widget == ListView1)
+      rect.adjust(0, 0, extraWidth, extraHeight);
+    else if (place.Top >= kListBottom)
+      rect.translate(0, extraHeight);
+    widget->setGeometry(rect);
   }
-  setFixedSize(kClientWidth, menuBar()->sizeHint().height() + kClientHeight);
+  if (LogPane->isVisibleTo(this)) {
+    QRect list = ListView1->geometry();
+    const int pane = std::min(kLogPaneHeight + extraHeight / 3, list.height() / 2);
+    list.setBottom(list.bottom() - pane - kLogPaneGap);
+    ListView1->setGeometry(list);
+    LogPane->setGeometry(list.left(), list.bottom() + 1 + kLogPaneGap, list.width(), pane);
+  }
+}
+
+void TForm1::SetUpWindowSize() {
+  const QSize smallest(kClientWidth, menuBar()->sizeHint().height() + kClientHeight);
+  setMinimumSize(smallest);
+  resize(smallest);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  PlaceComponents();
+}
+
+void TForm1::CreateLogPane(QWidget* client) {
+  LogPane = new QPlainTextEdit(client);
+  LogPane->setObjectName("LogPane");
+  LogPane->setReadOnly(true);
+  LogPane->setLineWrapMode(QPlainTextEdit::NoWrap);
+  LogPane->setPlaceholderText("The selected file's log lines appear here.");
+  LogPane->hide();
+  LogToggle = new QToolButton(client);
+  LogToggle->setObjectName("LogToggle");
+  LogToggle->setText("&Log");
+  LogToggle->setCheckable(true);
+  LogToggle->setAutoRaise(true);
+  LogToggle->setIcon(ThemeIcon("text-x-generic", TGlyph::gLog));
+  LogToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  LogToggle->setToolTip("Show or hide the log of the selected file");
+  connect(LogToggle, &QToolButton::toggled, this, [this](bool shown) { ShowLogPane(shown); });
 }

@@ -1,6 +1,7 @@
 // ".ram" rows: the pointer's target is converted in the pointer's place; a
 // web target is fetched into the output folder first, with the row's
-// "Progress" cell counting the kilobytes, and removed when the row is done.
+// "Progress" cell counting the kilobytes, and removed when the row's place is
+// released.
 #include <QApplication>
 #include <QTreeWidgetItem>
 #include <filesystem>
@@ -10,7 +11,7 @@
 #include "RamPointer.h"
 #include "RowFacts.h"
 
-std::string TForm1::RowSource(int row, const std::string& file, const std::string& folder) {
+std::string TForm1::RowSource(size_t slot, int row, const std::string& file, std::string& error) {
   if (!component::IsRamPointerName(file)) return file;
   component::TFetchLimits limits;
   limits.OnProgress = [this, row](int64_t received, int64_t) {
@@ -18,12 +19,9 @@ std::string TForm1::RowSource(int row, const std::string& file, const std::strin
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   };
   component::TRamTarget target;
-  std::string error;
-  if (!component::FollowRamPointer(file, folder, limits, target, error)) {
-    ListView1->topLevelItem(row)->setToolTip(colProgress, QString::fromStdString(error));
-    return "";
-  }
-  if (target.Fetched) fetchedCopy_ = target.LocalPath;
+  const std::string folder = EditOutputFolder->text().trimmed().toStdString();
+  if (!component::FollowRamPointer(file, folder, limits, target, error)) return "";
+  if (target.Fetched) slots_[slot]->FetchedCopy = target.LocalPath;
   const TRowFacts facts = ProbeRow(Converter.Probe, target.LocalPath, TagEncoding());
   if (facts.Loaded) {  // what the row converts, now that it is known
     ListView1->SetCell(row, colVideoSize, QString::fromStdString(facts.VideoSize));
@@ -33,9 +31,14 @@ std::string TForm1::RowSource(int row, const std::string& file, const std::strin
   return target.LocalPath;
 }
 
-void TForm1::RemoveFetchedCopy() {
-  if (fetchedCopy_.empty()) return;
+void TForm1::RemoveFetchedCopy(size_t slot) {
+  std::string& copy = slots_[slot]->FetchedCopy;
+  if (copy.empty()) return;
   std::error_code ignored;
-  std::filesystem::remove(fetchedCopy_, ignored);
-  fetchedCopy_.clear();
+  std::filesystem::remove(copy, ignored);
+  copy.clear();
+}
+
+void TForm1::RemoveFetchedCopy() {
+  for (size_t slot = 0; slot < slots_.size(); ++slot) RemoveFetchedCopy(slot);
 }

@@ -26,6 +26,18 @@ class TSpinEdit : public QSpinBox {
   int TypedValue() const;
   // The edit that holds the text as typed.
   QLineEdit* Edit() const { return lineEdit(); }
+
+ protected:
+  // Leaving the field keeps the text as typed; the spin box would put a
+  // value outside the bounds back within them.
+  void focusOutEvent(QFocusEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // Runs the spin box's own handling and puts the typed text back after it.
+  template <typename Handler>
+  void KeepingTheText(Handler handler);
 };
 
 class TForm4 : public QDialog {
@@ -42,12 +54,17 @@ class TForm4 : public QDialog {
   // "Tag Encoding": the charset of the sources' tags, "Auto" to detect it.
   QLabel* LabelTagEncoding = nullptr;
   QComboBox* ComboTagEncoding = nullptr;
+  // How many ticked rows the main window converts at once (1 up to the
+  // number of processors); stored beside the five settings.
+  QLabel* LabelSimultaneous = nullptr;
+  QSpinBox* SpinSimultaneous = nullptr;
 
   bool Overwrite() const;
   std::string TagEncoding() const;
   // Selects the charset by its name; an unknown name selects "Auto".
   void SetTagEncoding(const QString& name);
   int DropDownItems() const { return SpinEdit1->TypedValue(); }
+  int SimultaneousConversions() const;
 
   void SpinEdit1Change();
   void Button1Click();
@@ -57,6 +74,7 @@ class TForm4 : public QDialog {
 
  private:
   void CreateTagEncodingChoice();
+  void CreateSimultaneousRow();
 
   TForm1& main_;
 };

@@ -3,7 +3,7 @@
 #include <QFrame>
 #include <QMouseEvent>
 #include <QShowEvent>
-#include <QToolButton>
+#include <QPushButton>
 
 #include "Form1.h"
 #include "Help.h"
@@ -28,11 +28,22 @@ TLinkLabel::TLinkLabel(const QString& text, QWidget* parent) : QLabel(text, pare
   QFont underlined = font();
   underlined.setUnderline(true);
   setFont(underlined);
-  QPalette blue = palette();
-  blue.setColor(QPalette::WindowText, Qt::blue);
-  setPalette(blue);
+  TakeLinkColour();
   setCursor(Qt::PointingHandCursor);
   adjustSize();
+}
+
+void TLinkLabel::TakeLinkColour() {
+  const QColor link = palette().color(QPalette::Link);
+  if (palette().color(QPalette::WindowText) == link) return;
+  QPalette linked = palette();
+  linked.setColor(QPalette::WindowText, link);
+  setPalette(linked);
+}
+
+void TLinkLabel::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) TakeLinkColour();
 }
 
 void TLinkLabel::mouseReleaseEvent(QMouseEvent* event) {
@@ -67,14 +78,14 @@ TFormAbout::TFormAbout(TForm1& main) : QDialog(&main), main_(main) {
   Label3->setObjectName("Label3");
   Label3->move(86, 148);
   PanelDemar2 = NewRule(this, "PanelDemar2", 178);
-  SpeedButton1 = new QToolButton(this);
+  SpeedButton1 = new QPushButton("OK", this);
   SpeedButton1->setObjectName("SpeedButton1");
-  SpeedButton1->setText("OK");
+  SpeedButton1->setDefault(true);
   SpeedButton1->setFont(bold);
   SpeedButton1->setGeometry(276, 217, 80, 31);
   Label2->OnClick = [this] { Label2Click(); };
   Label3->OnClick = [this] { Label3Click(); };
-  connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+  connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
   main_.FormAbout = this;
 }
 

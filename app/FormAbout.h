@@ -7,10 +7,11 @@
 #include <functional>
 
 class QFrame;
-class QToolButton;
+class QPushButton;
 class TForm1;
 
-// A blue underlined label with a hand cursor that acts when clicked.
+// An underlined label in the palette's link colour, with a hand cursor,
+// that acts when clicked.
 class TLinkLabel : public QLabel {
  public:
   TLinkLabel(const QString& text, QWidget* parent);
@@ -18,6 +19,10 @@ class TLinkLabel : public QLabel {
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void TakeLinkColour();
 };
 
 class TFormAbout : public QDialog {
@@ -31,7 +36,7 @@ class TFormAbout : public QDialog {
   TLinkLabel* Label2 = nullptr;
   TLinkLabel* Label3 = nullptr;
   QFrame* PanelDemar2 = nullptr;
-  QToolButton* SpeedButton1 = nullptr;
+  QPushButton* SpeedButton1 = nullptr;  // the default button: Return closes the box
 
   void Label2Click();
   void Label3Click();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QPushButton>
 #include <QMessageBox>
 
 void TDesktopPrompts::Information(QWidget* parent, const QString& text) {
@@ -14,6 +15,17 @@ bool TDesktopPrompts::Confirm(QWidget* parent, const QString& text) {
   QMessageBox box(QMessageBox::Question, "Confirmation", text, QMessageBox::Yes | QMessageBox::No,
                   parent);
   return box.exec() == QMessageBox::Yes;
+}
+
+TBatchEndAnswer TDesktopPrompts::BatchEnded(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Warning, "Information", text, QMessageBox::Ok, parent);
+  QAbstractButton* log = box.addButton("Show log", QMessageBox::ActionRole);
+  QAbstractButton* folder = box.addButton("Open output folder", QMessageBox::ActionRole);
+  box.setDefaultButton(QMessageBox::Ok);
+  box.exec();
+  if (box.clickedButton() == log) return TBatchEndAnswer::beShowLog;
+  if (box.clickedButton() == folder) return TBatchEndAnswer::beOpenFolder;
+  return TBatchEndAnswer::beClose;
 }
 
 QStringList TDesktopPrompts::ChooseFiles(QWidget* parent, const QString& filter) {

@@ -10,6 +10,9 @@
 
 class QWidget;
 
+// What the person chose in the end-of-batch message of a batch with failures.
+enum class TBatchEndAnswer { beClose, beShowLog, beOpenFolder };
+
 class TPrompts {
  public:
   virtual ~TPrompts() = default;
@@ -22,6 +25,9 @@ class TPrompts {
   virtual QStringList ChooseFiles(QWidget* parent, const QString& filter) = 0;
   // The folder browser with its headline; empty on cancel.
   virtual QString ChooseFolder(QWidget* parent, const QString& headline) = 0;
+  // The end of a batch in which not every file was converted: the text, and
+  // the buttons "Show log", "Open output folder" and OK.
+  virtual TBatchEndAnswer BatchEnded(QWidget* parent, const QString& text) = 0;
   // Opens a web page, a mailto: link or a local file; the result is ignored.
   virtual void OpenUrl(const QUrl& url) = 0;
   // Ends the program at once (no close check).
@@ -35,6 +41,7 @@ class TDesktopPrompts : public TPrompts {
   bool Confirm(QWidget* parent, const QString& text) override;
   QStringList ChooseFiles(QWidget* parent, const QString& filter) override;
   QString ChooseFolder(QWidget* parent, const QString& headline) override;
+  TBatchEndAnswer BatchEnded(QWidget* parent, const QString& text) override;
   void OpenUrl(const QUrl& url) override;
   void Quit() override;
 };

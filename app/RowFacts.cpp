@@ -27,7 +27,10 @@ void FillVideo(const TAVProbe& probe, TRowFacts& facts) {
 TRowFacts ProbeRow(TAVProbe& probe, const std::string& fileName, std::string_view charset) {
   TRowFacts facts;
   facts.Loaded = probe.LoadFile(fileName);
-  if (!facts.Loaded) return facts;
+  if (!facts.Loaded) {
+    facts.Error = probe.LastError();
+    return facts;
+  }
   FillVideo(probe, facts);
   TFormatInfo info;
   probe.GetFormatInfo(info);

@@ -9,6 +9,7 @@
 
 struct TRowFacts {
   bool Loaded = false;    // false: the file could not be probed ("Error" row)
+  std::string Error;      // why, when not loaded
   std::string VideoSize;  // "640x480", or " " without video
   std::string FrameRate;  // "29.97", or " " without video
   std::string Duration;   // "01:02:03" or "Unknown"

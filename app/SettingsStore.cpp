@@ -16,6 +16,15 @@ const QString kOverwrite = "Overwrite";
 const QString kDropDownItems = "DropDownItems";
 const QString kLetterBox = "LetterBox";
 const QString kTagEncoding = "Tag Encoding";
+const QString kSimultaneous = "Simultaneous Conversions";
+
+// Beyond the five: a missing or unreadable value leaves the control as it is.
+void LoadFurtherValues(const TSettingsKey& key, TForm4& options) {
+  try {
+    options.SpinSimultaneous->setValue(key.ReadInteger(kSimultaneous));
+  } catch (const ESettingsError&) {
+  }
+}
 
 void LoadValues(const TSettingsKey& key, TForm1& main, TForm4& options) {
   main.EditOutputFolder->setText(key.ReadString(kOutputFolder));
@@ -67,6 +76,7 @@ void TSettingsKey::Close() {
 void LoadSettings(TForm1& main, TForm4& options) {
   TSettingsKey key;
   options.SetTagEncoding(key.ReadString(kTagEncoding));  // missing: "Auto"
+  LoadFurtherValues(key, options);
   try {
     LoadValues(key, main, options);
   } catch (const ESettingsError&) {
@@ -83,6 +93,7 @@ void SaveSettings(TForm1& main, TForm4& options) {
     key.WriteInteger(kDropDownItems, options.DropDownItems());
     key.WriteInteger(kLetterBox, main.LetterBoxIndex());
     key.WriteString(kTagEncoding, QString::fromStdString(options.TagEncoding()));
+    key.WriteInteger(kSimultaneous, options.SimultaneousConversions());
     key.Close();
   } catch (const ESettingsError&) {
   }

@@ -7,16 +7,14 @@
 namespace {
 
 constexpr const char* kNewerSystemFont = "Segoe UI";
-constexpr int kBasePointSize = 8;
 
 }  // namespace
 
 void ApplyWindowFont(QWidget& window) {
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-  font.setPointSize(kBasePointSize);
   if (font.family() != kNewerSystemFont && QFontDatabase::hasFamily(kNewerSystemFont)) {
     font.setFamily(kNewerSystemFont);
-    font.setPointSize(kBasePointSize + 1);
+    if (font.pointSize() > 0) font.setPointSize(font.pointSize() + 1);
   }
   window.setFont(font);
 }

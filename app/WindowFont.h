@@ -1,5 +1,5 @@
-// The font of the program's windows: the desktop's own sans font at 8 points,
-// or "Segoe UI" one point larger on systems that have that font.
+// The font of the program's windows: the desktop's own font and size, or
+// "Segoe UI" one point larger on systems that have that font.
 #pragma once
 
 class QWidget;

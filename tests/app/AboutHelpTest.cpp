@@ -4,7 +4,7 @@
 #include <QFrame>
 #include <QTest>
 #include <QTimer>
-#include <QToolButton>
+#include <QPushButton>
 
 #include "FormAbout.h"
 #include "Help.h"
@@ -32,11 +32,12 @@ TEST_F(WindowTest, AboutBoxShowsNameVersionAndLinks) {
   for (const QLabel* link :
        {static_cast<QLabel*>(about.Label2), static_cast<QLabel*>(about.Label3)}) {
     EXPECT_TRUE(link->font().underline());
-    EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(Qt::blue));
+    EXPECT_EQ(link->palette().color(QPalette::WindowText), link->palette().color(QPalette::Link));
     EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
   }
   EXPECT_EQ(about.SpeedButton1->text(), "OK");
   EXPECT_TRUE(about.SpeedButton1->font().bold());
+  EXPECT_TRUE(about.SpeedButton1->isDefault());
   EXPECT_EQ(about.SpeedButton1->geometry(), QRect(276, 217, 80, 31));
 }
 
@@ -64,6 +65,29 @@ TEST_F(WindowTest, AboutIsModalAndOkClosesIt) {
   form->About1->trigger();  // returns only when the box is closed
   EXPECT_TRUE(wasModal);
   EXPECT_FALSE(form->FormAbout->isVisible());
+}
+
+TEST_F(WindowTest, ReturnClosesTheAboutBox) {
+  StartWindow();
+  bool closedByReturn = false;
+  QTimer::singleShot(100, [&] {
+    QTest::keyClick(form->FormAbout, Qt::Key_Return);
+    closedByReturn = !form->FormAbout->isVisible();
+    if (!closedByReturn) form->FormAbout->reject();
+  });
+  form->About1->trigger();
+  EXPECT_TRUE(closedByReturn);
+}
+
+TEST_F(WindowTest, LinksFollowADarkPalette) {
+  StartWindow();
+  QPalette dark = form->FormAbout->palette();
+  dark.setColor(QPalette::Window, QColor(40, 40, 40));
+  dark.setColor(QPalette::WindowText, Qt::white);
+  dark.setColor(QPalette::Link, QColor(120, 170, 255));
+  form->FormAbout->setPalette(dark);
+  EXPECT_EQ(form->FormAbout->Label2->palette().color(QPalette::WindowText), QColor(120, 170, 255));
+  EXPECT_EQ(form->FormAbout->Label3->palette().color(QPalette::WindowText), QColor(120, 170, 255));
 }
 
 TEST_F(WindowTest, HelpOpensTheShippedPageDescribingTheProgram) {

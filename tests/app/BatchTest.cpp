@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -37,8 +38,10 @@ TEST_F(WindowTest, ThreeRowsWithTheMiddleUntickedConvertRowsOneAndThree) {
   EXPECT_EQ(facts.Count("video"), 1);
   EXPECT_EQ(facts.Count("audio"), 1);
   EXPECT_EQ(form->ProgressBar1->value(), 0);
-  EXPECT_TRUE(form->StatusPanel[1]->text().startsWith("File Size : "));
-  EXPECT_TRUE(form->StatusPanel[1]->text().endsWith(" Bytes"));
+  EXPECT_TRUE(QRegularExpression("^File Size : [0-9.]+ (bytes|KiB|MiB)$")
+                  .match(form->StatusPanel[1]->text())
+                  .hasMatch())
+      << form->StatusPanel[1]->text().toStdString();
   EXPECT_TRUE(form->ButtonConvert->isEnabled());
 }
 
@@ -62,19 +65,23 @@ TEST_F(WindowTest, LastRowThatCannotBeOpenedFailsAndTheBatchCompletes) {
   ConvertAndWait();
   EXPECT_EQ(Cell(0, colProgress), "Done");
   EXPECT_EQ(Cell(1, colProgress), "Fail");
-  EXPECT_EQ(Completions(), 1);
+  EXPECT_EQ(Completions(), 0);
+  EXPECT_EQ(prompts.BatchReports,
+            std::vector<QString>{"Not All Conversions Completed\n1 of 2 files: 1 failed."});
 
   // Only that row ticked: the batch ends within the click, not at a tick.
   form->ListView1->SetChecked(0, false);
   form->ButtonConvert->click();
+  EXPECT_EQ(Cell(0, colProgress), "Done");  // an earlier batch's mark stays
   EXPECT_EQ(Cell(1, colProgress), "Fail");
-  EXPECT_EQ(Completions(), 2);
+  ASSERT_EQ(prompts.BatchReports.size(), 2u);
+  EXPECT_EQ(prompts.BatchReports[1], "Not All Conversions Completed\n1 of 1 file: 1 failed.");
   EXPECT_FALSE(form->TimerConvertAgain->isActive());
   EXPECT_FALSE(form->Converting);
   EXPECT_FALSE(form->ControlsDisabled());
   QTest::qWait(300);  // a few ticks' time: nothing more comes
-  EXPECT_EQ(Completions(), 2);
-  EXPECT_EQ(prompts.Informations.size(), 2u);
+  EXPECT_EQ(BatchEnds(), 2);
+  EXPECT_TRUE(prompts.Informations.empty());
 }
 
 TEST_F(WindowTest, MiddleRowThatFailsLetsTheBatchGoOn) {
@@ -86,7 +93,9 @@ TEST_F(WindowTest, MiddleRowThatFailsLetsTheBatchGoOn) {
   EXPECT_EQ(Cell(0, colProgress), "Done");
   EXPECT_EQ(Cell(1, colProgress), "Fail");
   EXPECT_EQ(Cell(2, colProgress), "Done");
-  EXPECT_EQ(Completions(), 1);
+  EXPECT_EQ(BatchEnds(), 1);
+  EXPECT_EQ(prompts.BatchReports,
+            std::vector<QString>{"Not All Conversions Completed\n1 of 3 files: 1 failed."});
 }
 
 TEST_F(WindowTest, ExistingOutputGetsANumberedNameUnlessOverwriting) {
@@ -181,8 +190,7 @@ TEST_F(WindowTest, ProgressFromAWorkerThreadReachesTheRowBarAndStatusBar) {
   };
   const TCase cases[] = {
       {30, 700, 0, "", "30", 0},  // no total on a fresh row: frames only, the bar at 0
-      {31, 700, -5, "", "31", 0},
-      {12, 500, 2000, "25%", "12", 25},
+      {31, 700, -5, "", "31", 0},         {12, 500, 2000, "25%", "12", 25},
       {-1, 2500, 2000, "100%", " ", 100},  // beyond the total: 100 %, the bar at its end
       {40, 700, 0, "100%", "40", 0},       // no total later: the cell keeps its last percentage
   };
@@ -193,7 +201,7 @@ TEST_F(WindowTest, ProgressFromAWorkerThreadReachesTheRowBarAndStatusBar) {
     ASSERT_TRUE(WaitFor([&] { return Cell(0, colFrames) == c.Frames; }, 5000)) << c.Frames;
     EXPECT_EQ(Cell(0, colProgress), c.Progress);
     EXPECT_EQ(form->ProgressBar1->value(), c.Bar);
-    EXPECT_EQ(form->StatusPanel[1]->text(), "File Size : 4096 Bytes");
+    EXPECT_EQ(form->StatusPanel[1]->text(), "File Size : 4.0 KiB");
   }
 }
 
@@ -216,7 +224,9 @@ TEST_F(WindowTest, SettingsThatCannotBeTranslatedFailTheRowWithAMessage) {
   EXPECT_EQ(prompts.Count("Fail to add file to list!"), 2);
   EXPECT_EQ(Cell(0, colProgress), "Fail");
   EXPECT_EQ(Cell(1, colProgress), "Fail");
-  EXPECT_EQ(Completions(), 1);
+  EXPECT_EQ(BatchEnds(), 1);
+  EXPECT_EQ(prompts.BatchReports,
+            std::vector<QString>{"Not All Conversions Completed\n2 of 2 files: 2 failed."});
 }
 
 TEST_F(WindowTest, LetterBoxKeepsTheSourcePictureInsideTheChosenSize) {

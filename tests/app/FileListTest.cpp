@@ -62,10 +62,20 @@ TEST_F(WindowTest, AddsTheRealRmvbAndANonMediaFileWithTheirCells) {
             "RealAudio Files (*.ra)|*.ra|");
   TFileListView& list = *form->ListView1;
   ASSERT_EQ(list.RowCount(), 2);
-  EXPECT_EQ(list.Cell(0, colVideoFileName).toStdString(), rmvb);
+  // The name first; the whole path in the tooltip.
+  EXPECT_EQ(list.Cell(0, colVideoFileName), kRmvb);
+  EXPECT_TRUE(
+      list.topLevelItem(0)->toolTip(colVideoFileName).startsWith(QString::fromStdString(rmvb)));
   ExpectRow(list, 0, {"576x324", "30", "00:02:18", "AVI", ""});
-  EXPECT_EQ(list.Cell(1, colVideoFileName).toStdString(), text);
+  EXPECT_EQ(list.Cell(1, colVideoFileName), "notes.rm");
   ExpectRow(list, 1, {"", "", "", "", "Error"});
+  // The "Error" row says why, in the tooltip of every cell.
+  EXPECT_FALSE(list.RowReason(1).isEmpty());
+  EXPECT_TRUE(list.topLevelItem(1)
+                  ->toolTip(colVideoFileName)
+                  .startsWith(QString::fromStdString(text) + "\n"));
+  EXPECT_TRUE(list.topLevelItem(1)->toolTip(colVideoFileName).endsWith(list.RowReason(1)));
+  EXPECT_EQ(list.topLevelItem(1)->toolTip(colProgress), list.RowReason(1));
   // The GBK tags are shown readable.
   const QString tags = list.topLevelItem(0)->toolTip(colVideoFileName);
   EXPECT_TRUE(tags.contains(QString::fromUtf8("Title: 音乐之声"))) << tags.toStdString();
@@ -87,7 +97,8 @@ TEST_F(WindowTest, LegacyEncodedFileNameIsShownReadableAndKeptAsItIs) {
   MakeClip(name);
   form->AddFileNames({name});
   ASSERT_EQ(form->ListView1->RowCount(), 1);
-  EXPECT_EQ(form->ListView1->Cell(0, colVideoFileName),
+  EXPECT_EQ(form->ListView1->Cell(0, colVideoFileName), QString::fromUtf8("你好.rm"));
+  EXPECT_EQ(form->ListView1->topLevelItem(0)->toolTip(colVideoFileName),
             QString::fromStdString(inputs.Path()) + QString::fromUtf8("/你好.rm"));
   EXPECT_EQ(form->ListView1->RowFile(0), name);
   EXPECT_EQ(Cell(0, colVideoSize), "160x120");
@@ -106,9 +117,11 @@ TEST_F(WindowTest, RemoveClearCheckAndUncheck) {
   StartWindow();
   const std::string a = MakeClip(inputs.File("a.rm"));
   const std::string b = MakeClip(inputs.File("b.rm"));
-  AddFiles({a, b, a});
+  AddFiles({a, b});
+  AddFiles({b, a, MakeClip(inputs.File("c.rm"))});  // a file already listed is not added again
   TFileListView& list = *form->ListView1;
   ASSERT_EQ(list.RowCount(), 3);
+  EXPECT_EQ(list.RowFile(2), inputs.File("c.rm"));
   form->UncheckAllItems1->trigger();
   for (int row = 0; row < 3; ++row) EXPECT_FALSE(list.Checked(row));
   form->CheckAllItems1->trigger();
@@ -118,7 +131,7 @@ TEST_F(WindowTest, RemoveClearCheckAndUncheck) {
   list.setCurrentItem(list.topLevelItem(1));
   form->ButtonRemove->click();
   ASSERT_EQ(list.RowCount(), 2);
-  EXPECT_EQ(list.RowFile(1), a);
+  EXPECT_EQ(list.RowFile(1), inputs.File("c.rm"));
   form->AddingFiles = true;  // nothing is removed or cleared while files are added
   form->DeleteSelectedItem1->trigger();
   form->ClearAllItems1->trigger();

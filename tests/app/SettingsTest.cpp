@@ -152,6 +152,28 @@ TEST_F(SettingsTest, TypedCountTakesEffectAtOnceAndIsSavedAsTyped) {
   EXPECT_EQ(Stored("DropDownItems").toString(), "5");  // as typed, until the next save
 }
 
+TEST_F(SettingsTest, TypedCountSurvivesLeavingTheFieldForDone) {
+  StartWindow();
+  form->SetGeneralOptions1->trigger();
+  TForm4& dialog = *form->Form4;
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  dialog.SpinEdit1->setFocus();
+  ASSERT_TRUE(WaitFor([&] { return dialog.SpinEdit1->hasFocus(); }, 2000));
+  TypeIntoSpinEdit("5");
+  QTest::keyClick(dialog.SpinEdit1, Qt::Key_Tab);  // focus moves on, as a person moves it
+  ASSERT_FALSE(dialog.SpinEdit1->hasFocus());
+  EXPECT_EQ(dialog.SpinEdit1->text(), "5");
+  dialog.SpinEdit1->setFocus();
+  QTest::mouseClick(dialog.Button1, Qt::LeftButton);  // "Done" takes the focus and hides
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.SpinEdit1->text(), "5");
+  EXPECT_EQ(dialog.DropDownItems(), 5);
+  EXPECT_EQ(form->DropDownCount(), 5);
+  ASSERT_TRUE(form->close());
+  EXPECT_EQ(Stored("DropDownItems").toString(), "5");
+}
+
 TEST_F(SettingsTest, TextThatIsNoNumberReadsAsTheMinimum) {
   StartWindow();
   form->SetGeneralOptions1->trigger();
@@ -180,7 +202,9 @@ TEST_F(SettingsTest, OptionsDialogLayoutAndDoneHidesIt) {
   EXPECT_EQ(dialog.GroupBox1->title(), " Additional Options ");
   EXPECT_EQ(dialog.GroupBox1->geometry(), QRect(8, 9, 392, 144));
   EXPECT_EQ(dialog.CheckBoxOverWrite->text(), "Overwrite Existing File With The Same Name");
-  EXPECT_EQ(dialog.CheckBoxOverWrite->geometry(), QRect(12, 35, 373, 13));
+  EXPECT_EQ(dialog.CheckBoxOverWrite->pos(), QPoint(12, 35));
+  EXPECT_EQ(dialog.CheckBoxOverWrite->width(), 373);
+  EXPECT_GE(dialog.CheckBoxOverWrite->height(), 13);
   EXPECT_EQ(dialog.SpinEdit1->geometry(), QRect(12, 84, 40, 22));
   EXPECT_EQ(dialog.SpinEdit1->minimum(), 26);
   EXPECT_EQ(dialog.SpinEdit1->maximum(), 47);

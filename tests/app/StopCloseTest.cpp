@@ -112,20 +112,23 @@ TEST_F(StopTest, ConvertRightAfterStoppingConvertsTheWholeFile) {
   EXPECT_NEAR(output.First("video")->Duration(), source.First("video")->Duration(), 1.0);
 }
 
-TEST_F(StopTest, ClosingDuringAConversionIsRefusedSilently) {
+TEST_F(StopTest, ClosingDuringAConversionAsksAndClosesAfterYes) {
   REQUIRE_MEDIA(kRmvb);
   StartLongConversion();
-  EXPECT_FALSE(form->close());
+  form->EditOutputFolder->setText("/somewhere/else");
+  EXPECT_FALSE(form->close());  // the default answer is No
+  EXPECT_EQ(prompts.Questions, std::vector<QString>{"Stop all conversions?"});
   EXPECT_TRUE(form->isVisible());
-  EXPECT_TRUE(prompts.Informations.empty());
-  EXPECT_TRUE(prompts.Questions.empty());
   EXPECT_TRUE(form->Converting);
+  EXPECT_TRUE(prompts.Informations.empty());
 
   prompts.Answer = [] { return true; };
-  form->ButtonStopConvert->click();
-  form->EditOutputFolder->setText("/somewhere/else");
   EXPECT_TRUE(form->close());
+  EXPECT_EQ(prompts.Questions.size(), 2u);
+  EXPECT_FALSE(form->Converting);
   EXPECT_NE(FileText(TSettingsKey::FilePath()).find("/somewhere/else"), std::string::npos);
+  EXPECT_TRUE(prompts.Informations.empty());
+  EXPECT_TRUE(prompts.BatchReports.empty());
 }
 
 TEST_F(WindowTest, ExitEndsAtOnceWithoutSavingTheSettings) {

@@ -3,12 +3,14 @@
 // controls around a conversion, and the start without media libraries.
 #include <QAction>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSlider>
 #include <QStatusBar>
@@ -16,8 +18,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <fstream>
+#include <map>
 
 #include "Form4.h"
+#include "FormAbout.h"
 #include "MediaLib.h"
 #include "Startup.h"
 #include "WindowTestSupport.h"
@@ -73,10 +77,17 @@ QString WidgetText(QWidget* widget) {
   return {};
 }
 
+// The items' texts as shown (each with one mnemonic, which the "&" marks).
 QStringList MenuTexts(const QMenu* menu) {
   QStringList texts;
-  for (const QAction* action : menu->actions())
-    texts << (action->isSeparator() ? "-" : action->text());
+  for (const QAction* action : menu->actions()) {
+    if (action->isSeparator()) {
+      texts << "-";
+      continue;
+    }
+    EXPECT_EQ(action->text().count('&'), 1) << action->text().toStdString();
+    texts << QString(action->text()).remove('&');
+  }
   return texts;
 }
 
@@ -110,13 +121,42 @@ TEST_F(WindowTest, EveryComponentSitsAtItsPlaceOnAFixedClientArea) {
       EXPECT_EQ(geometry.height(), place.Height) << place.Name;
     }
   }
-  // The client area (below the menu, status bar included) is 767 x 515 and cannot change.
+  // The client area (below the menu, status bar included) starts at 767 x 515,
+  // its smallest size.
   EXPECT_EQ(form->width(), 767);
   EXPECT_EQ(form->height() - form->menuBar()->height(), 515);
-  EXPECT_EQ(form->minimumSize(), form->maximumSize());
+  EXPECT_EQ(form->minimumSize(), form->size());
   EXPECT_EQ(form->windowTitle(), "Reelshift");
-  EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
-  EXPECT_TRUE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+}
+
+TEST_F(WindowTest, ALargerWindowGivesTheListTheRoomAndKeepsTheSettingsLayout) {
+  StartWindow();
+  QWidget* client = form->centralWidget();
+  std::map<QString, QRect> before;
+  for (const TExpectedPlace& place : kPlaces)
+    before[place.Name] = client->findChild<QWidget*>(place.Name)->geometry();
+  form->resize(form->width() + 300, form->height() + 200);
+  QApplication::processEvents();
+  EXPECT_EQ(form->ListView1->geometry(), before["ListView1"].adjusted(0, 0, 300, 200));
+  for (const TExpectedPlace& place : kPlaces) {
+    const QRect now = client->findChild<QWidget*>(place.Name)->geometry();
+    const QRect expected = place.Top < 66   ? before[place.Name]
+                           : place.Top > 66 ? before[place.Name].translated(0, 200)
+                                            : now;
+    EXPECT_EQ(now, expected) << place.Name;
+  }
+  EXPECT_GE(form->StatusBar1->geometry().top(),
+            form->ProgressBar1->mapTo(form.get(), QPoint(0, 16)).y());
+
+  // The log pane takes its part of the list's room and gives it back.
+  form->LogToggle->click();
+  ASSERT_TRUE(form->LogPane->isVisible());
+  EXPECT_LT(form->ListView1->height(), before["ListView1"].height() + 200);
+  EXPECT_GT(form->LogPane->geometry().top(), form->ListView1->geometry().bottom());
+  EXPECT_LT(form->LogPane->geometry().bottom(), form->GroupBox1->geometry().top());
+  form->LogToggle->click();
+  EXPECT_FALSE(form->LogPane->isVisible());
+  EXPECT_EQ(form->ListView1->geometry(), before["ListView1"].adjusted(0, 0, 300, 200));
 }
 
 TEST_F(WindowTest, ComponentsCarryTheirTextsHintsAndKinds) {
@@ -176,7 +216,9 @@ TEST_F(WindowTest, FileListHasSevenColumnsAndIsASingleRowChecklist) {
   ASSERT_EQ(list->columnCount(), 7);
   for (int c = 0; c < 7; ++c) {
     EXPECT_EQ(list->headerItem()->text(c), kColumns[c].Caption);
-    EXPECT_EQ(list->columnWidth(c), kColumns[c].Width) << kColumns[c].Caption;
+    // Wider only where the desktop's font needs more room for the caption.
+    EXPECT_EQ(list->columnWidth(c), std::max(kColumns[c].Width, list->header()->sectionSizeHint(c)))
+        << kColumns[c].Caption;
     const bool centred = list->headerItem()->textAlignment(c) & Qt::AlignHCenter;
     EXPECT_EQ(centred, kColumns[c].Centred) << kColumns[c].Caption;
   }
@@ -190,7 +232,8 @@ TEST_F(WindowTest, MenusAndTheListPopupHoldTheirItemsInOrder) {
   StartWindow();
   QStringList titles;
   for (const QAction* action : form->menuBar()->actions()) titles << action->text();
-  EXPECT_EQ(titles, (QStringList{"File", "Options", "Help"}));
+  // With their mnemonics: Alt+F, Alt+O, Alt+H.
+  EXPECT_EQ(titles, (QStringList{"&File", "&Options", "&Help"}));
   EXPECT_EQ(MenuTexts(form->File1), (QStringList{"Add Files", "-", "Convert", "-", "Exit"}));
   EXPECT_EQ(MenuTexts(form->Options1), (QStringList{"Set Additional Options"}));
   EXPECT_EQ(MenuTexts(form->Help1),
@@ -247,14 +290,17 @@ TEST_F(WindowTest, DisableControlsLocksInputButLeavesStopAndTheList) {
       form->ComboLetterBox};
   for (const QWidget* widget : locked)
     EXPECT_FALSE(widget->isEnabled()) << widget->objectName().toStdString();
+  EXPECT_FALSE(form->ButtonBrowseForFolder->isEnabled());
   EXPECT_TRUE(form->ButtonStopConvert->isEnabled());
   EXPECT_TRUE(form->ButtonStopSmall->isEnabled());
   EXPECT_TRUE(form->ListView1->isEnabled());
 
-  // The menus keep their look but do not open; nor does the list's popup.
+  // The menus are shown disabled and do not open; nor does the list's popup.
   QMenuBar* bar = form->menuBar();
   const QPoint file = bar->actionGeometry(form->File1->menuAction()).center();
-  EXPECT_TRUE(form->File1->menuAction()->isEnabled());
+  for (const QMenu* menu : {form->File1, form->Options1, form->Help1})
+    EXPECT_FALSE(menu->menuAction()->isEnabled()) << menu->title().toStdString();
+  EXPECT_FALSE(form->Exit1->isEnabled());
   QTest::mouseClick(bar, Qt::LeftButton, {}, file);
   QApplication::processEvents();
   EXPECT_FALSE(form->File1->isVisible());
@@ -263,6 +309,11 @@ TEST_F(WindowTest, DisableControlsLocksInputButLeavesStopAndTheList) {
 
   form->EnableControls();
   for (const QWidget* widget : locked) EXPECT_TRUE(widget->isEnabled());
+  EXPECT_TRUE(form->ButtonBrowseForFolder->isEnabled());
+  EXPECT_TRUE(form->File1->menuAction()->isEnabled());
+  // Nothing to stop while nothing runs.
+  EXPECT_FALSE(form->ButtonStopConvert->isEnabled());
+  EXPECT_FALSE(form->ButtonStopSmall->isEnabled());
   QTest::mouseClick(bar, Qt::LeftButton, {}, file);
   EXPECT_TRUE(WaitFor([this] { return form->File1->isVisible(); }, 2000));
   form->File1->close();
@@ -271,11 +322,16 @@ TEST_F(WindowTest, DisableControlsLocksInputButLeavesStopAndTheList) {
   form->PopupListView1->close();
 }
 
-TEST_F(WindowTest, WindowsUseTheDesktopSansFontAtEightPoints) {
+TEST_F(WindowTest, WindowsUseTheDesktopsFontAndSize) {
   StartWindow();
-  EXPECT_EQ(form->font().pointSize(), 8);
-  EXPECT_EQ(form->Form4->font().pointSize(), 8);
-  EXPECT_NE(form->font().family(), "MS Sans Serif");
+  const QFont desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  if (QFontDatabase::hasFamily("Segoe UI")) GTEST_SKIP() << "the Segoe UI rule applies here";
+  for (const QWidget* window :
+       {static_cast<QWidget*>(form.get()), static_cast<QWidget*>(form->Form4),
+        static_cast<QWidget*>(form->FormAbout)}) {
+    EXPECT_EQ(window->font().family(), desktop.family());
+    EXPECT_EQ(window->font().pointSize(), desktop.pointSize());
+  }
 }
 
 TEST(WindowStart, WithoutTheMediaLibrariesTheProgramSaysSoAndEnds) {

@@ -30,6 +30,11 @@ QString TScriptedPrompts::ChooseFolder(QWidget*, const QString& headline) {
   return FolderToChoose;
 }
 
+TBatchEndAnswer TScriptedPrompts::BatchEnded(QWidget*, const QString& text) {
+  BatchReports.push_back(text);
+  return BatchEndAnswer;
+}
+
 void TScriptedPrompts::OpenUrl(const QUrl& url) {
   OpenedUrls.push_back(url);
 }

@@ -28,6 +28,7 @@ class TScriptedPrompts : public TPrompts {
   bool Confirm(QWidget* parent, const QString& text) override;
   QStringList ChooseFiles(QWidget* parent, const QString& filter) override;
   QString ChooseFolder(QWidget* parent, const QString& headline) override;
+  TBatchEndAnswer BatchEnded(QWidget* parent, const QString& text) override;
   void OpenUrl(const QUrl& url) override;
   void Quit() override { ++Quits; }
 
@@ -38,6 +39,8 @@ class TScriptedPrompts : public TPrompts {
   std::vector<QString> FileFilters;
   std::vector<QString> FolderHeadlines;
   std::vector<QUrl> OpenedUrls;
+  std::vector<QString> BatchReports;  // end-of-batch messages with failures
+  TBatchEndAnswer BatchEndAnswer = TBatchEndAnswer::beClose;
   int Quits = 0;
   QStringList FilesToChoose;
   QString FolderToChoose;
@@ -67,6 +70,8 @@ class WindowTest : public ::testing::Test {
   void SelectOutputFormat(const QString& text);
   QString Cell(int row, TColumn column) const { return form->ListView1->Cell(row, column); }
   int Completions() const { return prompts.Count("All Conversions Completed"); }
+  // End-of-batch messages of either kind.
+  int BatchEnds() const { return Completions() + int(prompts.BatchReports.size()); }
   std::string Output(const std::string& name) const { return outputs.File(name); }
 
   testsupport::TempDir config;   // XDG_CONFIG_HOME

@@ -47,8 +47,9 @@ class BadInputWindow : public WindowTest {
       return;
     }
     if (!permissionsHold)
-      std::printf("permission bits do not stop reads here and no other user can be taken: "
-                  "unreadable.rm is read, so that case is not shown\n");
+      std::printf(
+          "permission bits do not stop reads here and no other user can be taken: "
+          "unreadable.rm is read, so that case is not shown\n");
     std::vector<TBadInput> corpus = MakeBadInputCorpus(inputs.Path(), true, permissionsHold);
     // The window's open-file dialog returns whatever name it is given.
     corpus.insert(corpus.end() - 1,
@@ -75,7 +76,7 @@ class BadInputWindow : public WindowTest {
       std::string why;
       EXPECT_TRUE(Playable(Output(name + extension), why)) << name << ": " << why;
     }
-    EXPECT_EQ(Completions(), 1);
+    EXPECT_EQ(BatchEnds(), 1);  // one end message, with the failures counted when there are any
     EXPECT_EQ(testsupport::Sha256(kept), keptDigest) << "an existing output is kept";
     EXPECT_EQ(EmptyFilesUnder(outputs.Path()), std::vector<std::string>{});
     EXPECT_EQ(Checksums(Paths(corpus)), before) << "the sources are unchanged";

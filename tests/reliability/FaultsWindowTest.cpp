@@ -178,12 +178,13 @@ TEST_F(FaultsWindow, OutputFolderRemovedOrMadeReadOnlyDuringABatch) {
     fs::create_directories(outputs.Path());
     for (const char* name : {"a.avi", "b.avi", "c.avi"}) fs::remove(Output(name));
     prompts.Informations.clear();
+    prompts.BatchReports.clear();
     StartConvert();
     ASSERT_TRUE(WaitFor([this] { return BytesWritten(Output("a.avi")) > 0; }));
     c.Act(outputs.Path());
     ASSERT_TRUE(WaitForEnd());
     for (int row = 0; row < 3; ++row) EXPECT_EQ(Cell(row, colProgress), c.Rows[row]) << row;
-    EXPECT_EQ(Completions(), 1);
+    EXPECT_EQ(BatchEnds(), 1);
     chmod(outputs.Path().c_str(), 0700);
     if (fs::exists(outputs.Path())) {
       EXPECT_EQ(EmptyFilesUnder(outputs.Path()), std::vector<std::string>{});
@@ -207,7 +208,9 @@ TEST_F(FaultsWindow, FullDeviceFailsTheRowsThatDoNotFitAndTheBatchGoesOn) {
   EXPECT_EQ(Cell(2, colProgress), "Fail");
   std::string why;
   EXPECT_TRUE(Playable(Output("small.avi"), why)) << why;
-  EXPECT_EQ(Completions(), 1);
+  EXPECT_EQ(Completions(), 0);
+  EXPECT_EQ(prompts.BatchReports,
+            std::vector<QString>{"Not All Conversions Completed\n2 of 3 files: 2 failed."});
   EXPECT_EQ(EmptyFilesUnder(outputs.Path()), std::vector<std::string>{});
 
   // The full device itself: the first row's output, replaced with overwriting
@@ -221,7 +224,7 @@ TEST_F(FaultsWindow, FullDeviceFailsTheRowsThatDoNotFitAndTheBatchGoesOn) {
   EXPECT_EQ(Cell(2, colProgress), "Done");
   EXPECT_TRUE(fs::is_symlink(Output("big.avi"))) << "the link to the device is kept";
   EXPECT_TRUE(fs::is_character_file("/dev/full"));
-  EXPECT_EQ(Completions(), 2);
+  EXPECT_EQ(prompts.BatchReports.size(), 2u);
   EXPECT_EQ(EmptyFilesUnder(outputs.Path()), std::vector<std::string>{});
 }
 
