@@ -3,6 +3,7 @@
 // "Progress" cell counting the kilobytes, and removed when the row's place is
 // released.
 #include <QApplication>
+#include <QLineEdit>
 #include <QTreeWidgetItem>
 #include <filesystem>
 

@@ -131,7 +131,9 @@ class TagCarry : public ::testing::Test {
     if (converter.Probe.LoadFile(source) && converter.Probe.VideoStreamCount() > 0) {
       TVideoStreamInfo info;
       converter.Probe.GetVideoStreamInfo(info);
-      facts = {component::VideoSizeText(info.Width, info.Height), info.Width, info.Height, 0, {}};
+      facts.VideoSizeCell = component::VideoSizeText(info.Width, info.Height);
+      facts.Width = info.Width;
+      facts.Height = info.Height;
     }
     converter.Probe.Unload();
     const component::TTagTexts tags = component::ReadTagTexts(converter.Probe, source);

@@ -233,7 +233,8 @@ TEST_F(StopPhases, AStopInEachPhaseEndsTheFileNotFinishedWithAFinishedOutput) {
 
 TEST_F(StopPhases, TenSecondsOfPauseHoldTheFileAndResumeCompletesIt) {
   Start(clip, output, true);
-  ASSERT_TRUE(WaitUntil([this] { return currentMs_ >= 500; }));
+  // Paused once the file under way holds bytes (the muxer writes in blocks).
+  ASSERT_TRUE(WaitUntil([this] { return currentMs_ >= 500 && BytesWritten(output) > 0; }));
   converter.PauseConvert();
   std::this_thread::sleep_for(300ms);  // what was under way settles
   const int frames = Frames();
