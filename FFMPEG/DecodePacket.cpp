@@ -16,16 +16,6 @@ int64_t FrameDurationUs(const TInputStreamRec& ist) {
   return kMicro * ist.FrameDuration.num / ist.FrameDuration.den;
 }
 
-// Some RealMedia writers stamp every audio packet of a stream with the same
-// time. A stamp repeated from the packet before carries no time of its own:
-// the stream's clock runs on by what was decoded, as for an unstamped packet.
-bool RepeatedAudioStamp(TInputStreamRec& ist, const AVPacket* pkt) {
-  const bool repeated =
-      ist.Stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && pkt->dts == ist.LastDts;
-  ist.LastDts = pkt->dts;
-  return repeated;
-}
-
 }  // namespace
 
 void TCustomFFmpeg::EmulateRate(TInputStreamRec& ist) {
@@ -118,7 +108,7 @@ void TCustomFFmpeg::CopyPacket(TTranscodeRun& run, TInputStreamRec& ist, int num
 int TCustomFFmpeg::ProcessInputPacket(TTranscodeRun& run, TInputStreamRec& ist, int number,
                                       AVPacket* pkt) {
   if (ist.NextPts == AV_NOPTS_VALUE) ist.NextPts = ist.Pts;
-  if (pkt && pkt->dts != AV_NOPTS_VALUE && !RepeatedAudioStamp(ist, pkt))
+  if (pkt && pkt->dts != AV_NOPTS_VALUE)
     ist.Pts = ist.NextPts = ml::av_rescale_q(pkt->dts, ist.Stream->time_base, AV_TIME_BASE_Q);
   if (!ist.DecodingNeeded) {
     if (!pkt) return 0;

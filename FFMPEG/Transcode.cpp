@@ -35,6 +35,17 @@ int FrameLimitIndex(AVMediaType type) {
   }
 }
 
+// Some RealMedia writers stamp every audio packet of a stream with the same
+// time. A stamp repeated from the packet before carries no time of its own:
+// the packet is taken as unstamped, and the stream's clock runs on by what was
+// decoded.
+bool RepeatedAudioStamp(TInputStreamRec& ist, const AVPacket* pkt) {
+  const bool repeated = ist.Stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO &&
+                        pkt->dts != AV_NOPTS_VALUE && pkt->dts == ist.LastDts;
+  ist.LastDts = pkt->dts;
+  return repeated;
+}
+
 }  // namespace
 
 int TCustomFFmpeg::ChooseNextFile(TTranscodeRun& run, double& optsMin) {
@@ -67,6 +78,7 @@ int TCustomFFmpeg::ChooseNextFile(TTranscodeRun& run, double& optsMin) {
 }
 
 void TCustomFFmpeg::RepairTimestamps(TTranscodeRun& run, TInputStreamRec& ist, AVPacket* pkt) {
+  if (RepeatedAudioStamp(ist, pkt)) pkt->pts = pkt->dts = AV_NOPTS_VALUE;
   const int file = ist.FileIndex;
   const AVRational tb = ist.Stream->time_base;
   if (pkt->dts != AV_NOPTS_VALUE)

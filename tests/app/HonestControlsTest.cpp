@@ -96,7 +96,7 @@ TEST_F(WindowTest, DropsAnywhereAddOnlyInputFilesAndSayWhatWasRefused) {
   Drop(form->GroupBox2, {Url(clip), Url(text), Url(video)});
   ASSERT_EQ(form->ListView1->RowCount(), 1);
   EXPECT_EQ(form->ListView1->RowFile(0), clip);
-  EXPECT_EQ(form->StatusBatch->text(), "Not added (not *.rm, *.rmvb, *.ram): readme.txt, film.mp4");
+  EXPECT_EQ(form->StatusBatch->text(), "Not added (not *.rm, *.rmvb, *.ram, *.ra): readme.txt, film.mp4");
   // The same file dropped again is not added again.
   Drop(form->ListView1->viewport(), {Url(clip)});
   EXPECT_EQ(form->ListView1->RowCount(), 1);

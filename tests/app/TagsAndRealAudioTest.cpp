@@ -74,8 +74,9 @@ TEST_F(WindowTest, TheChosenTagEncodingReadsTheTagsAndIsKept) {
   combo->setCurrentIndex(combo->findText("Shift-JIS"));
   AddFiles({clip});
   ASSERT_EQ(form->ListView1->RowCount(), 1);
+  // The name's tooltip: the file's path, then its tags.
   EXPECT_EQ(form->ListView1->topLevelItem(0)->toolTip(colVideoFileName),
-            QString::fromUtf8("Title: 東京"));
+            QString::fromStdString(clip) + QString::fromUtf8("\nTitle: 東京"));
   SaveSettings(*form, *form->Form4);
   combo->setCurrentIndex(0);
   LoadSettings(*form, *form->Form4);
