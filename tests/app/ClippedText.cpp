@@ -5,9 +5,12 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStyleOptionGroupBox>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "ElidedLabel.h"
 
@@ -36,9 +39,30 @@ void CheckLabel(const QLabel& label, QStringList& clipped) {
     clipped << Describe(label, label.text(), needs, has);
 }
 
+// The ink a push or tool button draws: its text, with its icon beside it or,
+// for a tool button that shows its text under the icon, above it; then the
+// style's frame around them. (A style's preferred padding is no ink: Adwaita
+// asks for more room than its buttons need to show their text.)
+QSize ButtonInk(const QAbstractButton& button) {
+  QSize ink = button.fontMetrics().size(Qt::TextShowMnemonic, button.text());
+  const auto* tool = qobject_cast<const QToolButton*>(&button);
+  if (!button.icon().isNull() && !(tool && tool->toolButtonStyle() == Qt::ToolButtonTextOnly)) {
+    const QSize icon = button.iconSize();
+    if (tool && tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon)
+      ink = QSize(std::max(ink.width(), icon.width()), ink.height() + icon.height());
+    else
+      ink = QSize(ink.width() + icon.width() + 4, std::max(ink.height(), icon.height()));
+  }
+  const int frame = 2 * button.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &button);
+  return ink + QSize(frame, frame);
+}
+
 void CheckButton(const QAbstractButton& button, QStringList& clipped) {
   if (button.text().isEmpty()) return;
-  const QSize needs = button.sizeHint();
+  // Check and radio boxes keep their size hint: the indicator is part of them.
+  const bool plain = qobject_cast<const QPushButton*>(&button) ||
+                     qobject_cast<const QToolButton*>(&button);
+  const QSize needs = plain ? ButtonInk(button) : button.sizeHint();
   if (needs.width() > button.width() || needs.height() > button.height())
     clipped << Describe(button, Visible(button.text()), needs, button.size());
 }

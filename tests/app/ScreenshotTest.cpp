@@ -1,5 +1,6 @@
 // Pictures of the windows for a person to look at, in Fusion with a light and
-// a dark palette (and at whatever QT_SCALE_FACTOR the run has): the main
+// a dark palette and in Adwaita and Adwaita-Dark, GNOME's look (and at
+// whatever QT_SCALE_FACTOR the run has): the main
 // window idle, converting two files at once, after a batch with one failure
 // with that row's tooltip; the options dialog and the About box. They go to
 // screenshots/ in the build folder. No label, button, group title or header
@@ -49,10 +50,14 @@ QPalette DarkPalette() {
 
 struct TLook {
   const char* Name;
-  bool Dark;
+  const char* Style;
+  bool Dark;  // our dark palette over the style's own
 };
 
-constexpr TLook kLooks[] = {{"fusion-light", false}, {"fusion-dark", true}};
+constexpr TLook kLooks[] = {{"fusion-light", "Fusion", false},
+                            {"fusion-dark", "Fusion", true},
+                            {"adwaita", "Adwaita", false},
+                            {"adwaita-dark", "Adwaita-Dark", false}};
 
 class ScreenshotTest : public WindowTest {
  protected:
@@ -60,12 +65,19 @@ class ScreenshotTest : public WindowTest {
     WindowTest::TearDown();
     QApplication::setPalette(QApplication::style()->standardPalette());
   }
-  void UseLook(const TLook& look) {
-    QApplication::setStyle(QStyleFactory::create("Fusion"));
+  // False when the look's style is not installed (a failure under CI).
+  bool UseLook(const TLook& look) {
+    QStyle* style = QStyleFactory::create(look.Style);
+    if (!style) {
+      if (testsupport::UnderCI()) ADD_FAILURE() << "the style " << look.Style << " is missing";
+      return false;
+    }
+    QApplication::setStyle(style);
     QApplication::setPalette(look.Dark ? DarkPalette() : QApplication::style()->standardPalette());
     prefix_ = QString(look.Name);
     const double scale = qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble();
     if (scale != 1.0) prefix_ += QString("-scale%1").arg(int(scale * 100));
+    return true;
   }
   QString ShotPath(const char* name) const {
     const QString folder = QString::fromStdString(testsupport::BuildDir()) + "/screenshots";
@@ -101,7 +113,7 @@ TEST_F(ScreenshotTest, TheWindowsInLightAndDarkWithNothingClipped) {
   REQUIRE_MEDIA(kRmvb);
   for (const TLook& look : kLooks) {
     SCOPED_TRACE(look.Name);
-    UseLook(look);
+    if (!UseLook(look)) continue;
     StartWindow();
     AddFiles({testsupport::MediaPath(kRmvb), MakeClip(inputs.File("clip.rm"), 20.0, 320, 240)});
     form->EditOutputFolder->setText(QString::fromStdString(outputs.Path()));
