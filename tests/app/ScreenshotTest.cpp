@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QSpinBox>
 #include <QStyleFactory>
+#include <QTest>
 #include <QToolTip>
 #include <QToolButton>
 
@@ -87,7 +88,7 @@ class ScreenshotTest : public WindowTest {
   // Saves the window's picture (with a shown tooltip painted over it) and
   // checks that none of its texts is clipped.
   void Shoot(QWidget& window, const char* name) {
-    QApplication::processEvents();
+    QTest::qWait(300);  // Adwaita fades its buttons between states
     QPixmap picture = window.grab();
     for (QWidget* top : QApplication::topLevelWidgets())
       if (top->inherits("QTipLabel") && top->isVisible()) {
