@@ -5,19 +5,7 @@
 namespace presets {
 namespace {
 
-using TItems = std::span<const std::string_view>;
-
-constexpr TListEdit Refill(TItems items, std::string_view select) {
-  return {laRefill, items, select};
-}
-// Codec lists always get their first item selected.
-constexpr TListEdit Codecs(TItems items) {
-  return {laRefill, items, items.front()};
-}
-constexpr TListEdit kEmptied{laEmpty, {}, {}};
-constexpr TListEdit kStereo{laSelectOnly, {}, "Stereo"};
-constexpr TListEdit kMono{laSelectOnly, {}, "Mono"};
-constexpr TListEdit kOriginal{laSelectOnly, {}, "Original"};
+using namespace edits;
 
 // Items used by one preset or a few.
 constexpr std::string_view kMpeg4[] = {"MPEG4"};

@@ -19,6 +19,22 @@ struct TListEdit {
   std::string_view Select;                  // the item to select; empty selects none
 };
 
+// The edits the presets' tables are written with.
+namespace edits {
+using TItems = std::span<const std::string_view>;
+constexpr TListEdit Refill(TItems items, std::string_view select) {
+  return {laRefill, items, select};
+}
+// Codec lists always get their first item selected.
+constexpr TListEdit Codecs(TItems items) {
+  return {laRefill, items, items.front()};
+}
+constexpr TListEdit kEmptied{laEmpty, {}, {}};
+constexpr TListEdit kStereo{laSelectOnly, {}, "Stereo"};
+constexpr TListEdit kMono{laSelectOnly, {}, "Mono"};
+constexpr TListEdit kOriginal{laSelectOnly, {}, "Original"};
+}  // namespace edits
+
 struct TChoicePreset {
   TListEdit VideoCodec, VideoSize, VideoBitrate, VideoFramerate;
   TListEdit AudioCodec, AudioBitrate, SamplingRate;

@@ -10,17 +10,7 @@
 namespace presets {
 namespace {
 
-using TItems = std::span<const std::string_view>;
-
-constexpr TListEdit Refill(TItems items, std::string_view select) {
-  return {laRefill, items, select};
-}
-constexpr TListEdit Codecs(TItems items) {
-  return {laRefill, items, items.front()};
-}
-constexpr TListEdit kEmptied{laEmpty, {}, {}};
-constexpr TListEdit kStereo{laSelectOnly, {}, "Stereo"};
-constexpr TListEdit kOriginal{laSelectOnly, {}, "Original"};
+using namespace edits;
 
 constexpr std::string_view kSizes[] = {
     kCroppedSizeItem, "Original Video Size", "128 x 96 (SQCIF)", "160 x 120 (QVGA)",
