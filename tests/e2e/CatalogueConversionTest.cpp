@@ -30,7 +30,6 @@ constexpr char kSource[] = "rv40-cook-576x324-2m19s.rmvb";
 constexpr int kSourceWidth = 576;
 constexpr int kSourceHeight = 324;
 constexpr double kSeconds = 10.0;
-constexpr int kVolumePosition = 5;  // the track bar's default, 100%
 
 // What one entry's output must hold. A width of 0 means the source's size;
 // audio channels of 0 mean whatever the source has (the entry sets none). The
@@ -142,40 +141,10 @@ class CatalogueConversion : public ::testing::TestWithParam<Expected> {
     converter.UnassignEvents();
   }
 
-  // The batch driver's per-file steps for the source; the output's path.
+  // The window's steps for the source's first seconds; the output's path.
   std::string Convert(const TSettingLists& lists) {
-    EXPECT_TRUE(converter.Probe.LoadFile(source)) << converter.Probe.LastError();
-    TVideoStreamInfo info;
-    converter.Probe.GetVideoStreamInfo(info);
-    converter.Probe.Unload();
-    EXPECT_EQ(info.Width, kSourceWidth);
-    EXPECT_EQ(info.Height, kSourceHeight);
-
-    TInputOptions input;
-    InitInputOptions(input);
-    input.FileName = source;
-    input.StartTime = 0;
-    const int index = converter.AddInputFile(source, &input);
-    EXPECT_GE(index, 0) << converter.LastError();
-    if (index < 0) return {};
-
-    TSourceFacts facts;
-    facts.VideoSizeCell = component::VideoSizeText(info.Width, info.Height);
-    facts.Width = info.Width;
-    facts.Height = info.Height;
-    facts.DisplayAspect = info.DisplayAspect;
-    TOutputOptions options;
-    BuildFileOutputOptions(lists, 0, VolumeStep(kVolumePosition).Value, facts,
-                           component::QueryEncoderCaps, options);
-    // The cut goes after the entry's own encoder settings.
-    if (!options.ExtOptions.empty()) options.ExtOptions += "\n";
-    options.ExtOptions += "t=" + std::to_string(static_cast<int>(kSeconds));
-
-    const std::string output = OutputFileName(dir.Path(), source, lists.OutputExtension, true);
-    EXPECT_TRUE(converter.SetOutputFile(index, output, &options)) << converter.LastError();
-    converter.StartConvert(1);
-    EXPECT_TRUE(batch.Wait()) << "the conversion did not end";
-    return output;
+    return e2etest::ConvertLikeTheWindow(converter, batch, source, lists, dir.Path(),
+                                         "t=" + std::to_string(static_cast<int>(kSeconds)));
   }
 
   std::string source;

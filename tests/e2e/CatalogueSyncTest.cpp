@@ -27,7 +27,6 @@ using namespace presets;
 
 namespace {
 
-constexpr int kVolumePosition = 5;  // the track bar's default, 100%
 
 struct Entry {
   std::string_view name;
@@ -74,33 +73,10 @@ class CatalogueSync : public ::testing::TestWithParam<Entry> {
   }
 
   std::string Convert(const TSettingLists& lists) {
-    EXPECT_TRUE(converter.Probe.LoadFile(source)) << converter.Probe.LastError();
-    TVideoStreamInfo info;
-    converter.Probe.GetVideoStreamInfo(info);
-    converter.Probe.Unload();
-    TInputOptions input;
-    InitInputOptions(input);
-    input.FileName = source;
-    const int index = converter.AddInputFile(source, &input);
-    EXPECT_GE(index, 0) << converter.LastError();
-    if (index < 0) return {};
-    TSourceFacts facts;
-    facts.VideoSizeCell = component::VideoSizeText(info.Width, info.Height);
-    facts.Width = info.Width;
-    facts.Height = info.Height;
-    facts.DisplayAspect = info.DisplayAspect;
-    if (info.FrameRateDen > 0) facts.FrameRate = double(info.FrameRateNum) / info.FrameRateDen;
-    TOutputOptions options;
-    BuildFileOutputOptions(lists, 0, VolumeStep(kVolumePosition).Value, facts,
-                           component::QueryEncoderCaps, options);
     // Outputs go into a folder of their own, so a Matroska entry never takes the clip's name.
     const std::string folder = dir.File("out");
     std::filesystem::create_directories(folder);
-    const std::string output = OutputFileName(folder, source, lists.OutputExtension, true);
-    EXPECT_TRUE(converter.SetOutputFile(index, output, &options)) << converter.LastError();
-    converter.StartConvert(1);
-    EXPECT_TRUE(batch.Wait()) << "the conversion did not end";
-    return output;
+    return e2etest::ConvertLikeTheWindow(converter, batch, source, lists, folder);
   }
 
   testsupport::TempDir dir;
