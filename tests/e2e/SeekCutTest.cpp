@@ -75,21 +75,53 @@ double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
   return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
 }
 
-// Where the output's sound lies in the source: the lag from the seek point
-// (within 0.5 s) whose loudness over the cut, less its first and last
-// quarter second, matches best, and how well.
-std::pair<double, double> BestLag(const Sound& out, const Sound& source, double seek, double cut) {
-  const std::vector<double> heard = Envelope(out, 0.25, cut - 0.5, 0);
+// The lag from the seek point (within 0.5 s, in 5 ms steps) at which the
+// source's values match the output's best, and how well: `heard` are the
+// output's values at `times`, `source(t)` the source's value at time t.
+template <class Source>
+std::pair<double, double> BestLag(const std::vector<double>& times,
+                                  const std::vector<double>& heard, Source source, double seek) {
   double bestLag = 0, best = -1;
   for (int step = -100; step <= 100; ++step) {
     const double lag = step * kStep;
-    const double c = Correlation(heard, Envelope(source, 0.25, cut - 0.5, seek + lag));
+    std::vector<double> there;
+    for (double t : times) there.push_back(source(seek + lag + t));
+    const double c = Correlation(heard, there);
     if (c > best) {
       best = c;
       bestLag = lag;
     }
   }
   return {bestLag, best};
+}
+
+// Where the output's sound lies in the source, by its loudness over the cut
+// less its first and last quarter second.
+std::pair<double, double> SoundLag(const Sound& out, const Sound& source, double seek, double cut) {
+  const std::vector<double> heard = Envelope(out, 0.25, cut - 0.5, 0);
+  std::vector<double> times;
+  for (size_t i = 0; i < heard.size(); ++i) times.push_back(0.25 + static_cast<double>(i) * kStep);
+  std::vector<double> loudness = Envelope(source, 0.25 + seek - 0.5, cut + 0.5, 0);
+  const double origin = 0.25 + seek - 0.5;
+  auto at = [&](double t) {
+    const long i = std::lround((t - origin) / kStep);
+    return i >= 0 && i < static_cast<long>(loudness.size()) ? loudness[static_cast<size_t>(i)] : 0.0;
+  };
+  return BestLag(times, heard, at, seek);
+}
+
+// Where the output's pictures lie in the source, by the brightness of each
+// picture shown over the cut less its first and last quarter second.
+std::pair<double, double> PictureLag(const fixtures::SyncEvents& out,
+                                     const fixtures::SyncEvents& source, double seek, double cut) {
+  std::vector<double> times, seen;
+  for (size_t i = 0; i < out.pictureTimes.size(); ++i) {
+    const double t = out.pictureTimes[i];
+    if (t < 0.25 || t > cut - 0.25) continue;
+    times.push_back(t);
+    seen.push_back(out.pictureLumas[i]);
+  }
+  return BestLag(times, seen, [&](double t) { return source.BrightnessAt(t); }, seek);
 }
 
 struct Cut {
@@ -133,18 +165,29 @@ TEST_P(SeekCut, BothStreamsHoldTheAskedSecondsOfTheSource) {
   EXPECT_NEAR(static_cast<double>(out.samples.size()) / out.rate, cut.length, 0.1);
   // The source as a player decodes it from its start.
   const Sound whole = fixtures::DecodeSound(source, cut.seek + cut.length + 1);
-  const auto [lag, correlation] = BestLag(out, whole, cut.seek, cut.length);
-  std::printf("[%s] lag %.3f s, correlation %.3f\n", cut.name, lag, correlation);
+  const auto [lag, correlation] = SoundLag(out, whole, cut.seek, cut.length);
+  std::printf("[%s] sound lag %.3f s, correlation %.3f\n", cut.name, lag, correlation);
   EXPECT_NEAR(lag, 0, 0.025) << "the sound is not the source's from the seek point";
   EXPECT_GT(correlation, 0.9);
+
+  const fixtures::SyncEvents seen = fixtures::MeasureSync(output);
+  const fixtures::SyncEvents shown = fixtures::MeasureSync(source, cut.seek + cut.length + 1);
+  ASSERT_TRUE(seen.ok && shown.ok) << seen.error << shown.error;
+  const auto [pictureLag, match] = PictureLag(seen, shown, cut.seek, cut.length);
+  std::printf("[%s] picture lag %.3f s, correlation %.3f\n", cut.name, pictureLag, match);
+  EXPECT_LE(std::fabs(pictureLag), seen.frameDuration)
+      << "the pictures are not the source's from the seek point";
+  // The short clip's brightness changes little from picture to picture.
+  EXPECT_GT(match, 0.8);
 }
 
-// An input's -ss at 30 s and 60 s is left out: after a seek there the
-// library's RealMedia reader gives the interleaved cook audio a few frames
-// off (115-130 ms) against reading the file from its start, also when the
-// file is read without the engine.
+// After an input seek the RealMedia reader hands over the key frame before
+// the B pictures that are shown before it (at 30 s and 60 s in the sample):
+// the cut must still start at the asked time.
 INSTANTIATE_TEST_SUITE_P(Seeks, SeekCut,
                          ::testing::Values(Cut{"ss10_input", kSample, 10, true, 5},
+                                           Cut{"ss30_input", kSample, 30, true, 5},
+                                           Cut{"ss60_input", kSample, 60, true, 5},
                                            Cut{"ss10_output", kSample, 10, false, 5},
                                            Cut{"ss30_output", kSample, 30, false, 5},
                                            Cut{"ss60_output", kSample, 60, false, 5},
