@@ -217,6 +217,7 @@ void TCustomFFmpeg::DrainEncoders(TTranscodeRun& run, int number) {
       FlushAudioFifo(ost);
       EncodeAndWrite(ost, nullptr);
     } else if (type == AVMEDIA_TYPE_VIDEO) {
+      HoldLastPictureForSound(run, ost);
       EncodeAndWrite(ost, nullptr);
     }
   }

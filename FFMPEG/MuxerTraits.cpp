@@ -9,16 +9,30 @@ namespace engine {
 namespace {
 
 // Muxers that write audio as a plain run of samples although they take
-// timestamps.
-constexpr const char* kSampleRunMuxers[] = {"avi", "wav", "w64", "aiff", "au", "caf", "voc"};
+// timestamps (RealMedia stamps its packets by count, SWF by its frames).
+constexpr const char* kSampleRunMuxers[] = {"avi", "wav", "w64", "aiff", "au",
+                                            "caf", "voc", "rm",  "swf"};
+
+// Muxers that write the sound in blocks attached to the picture frames.
+constexpr const char* kSoundInFrameMuxers[] = {"swf"};
+
+template <size_t N>
+bool Named(const AVOutputFormat* format, const char* const (&names)[N]) {
+  return format && std::any_of(std::begin(names), std::end(names), [&](const char* name) {
+           return std::strcmp(format->name, name) == 0;
+         });
+}
 
 }  // namespace
 
 bool KeepsNoAudioGaps(const AVOutputFormat* format) {
   if (!format) return false;
   if (format->flags & AVFMT_NOTIMESTAMPS) return true;
-  return std::any_of(std::begin(kSampleRunMuxers), std::end(kSampleRunMuxers),
-                     [&](const char* name) { return std::strcmp(format->name, name) == 0; });
+  return Named(format, kSampleRunMuxers);
+}
+
+bool SoundRidesOnPictures(const AVOutputFormat* format) {
+  return Named(format, kSoundInFrameMuxers);
 }
 
 }  // namespace engine

@@ -47,47 +47,68 @@ void DeinterlacePlane(uint8_t* dst, int dstLine, const uint8_t* src, int srcLine
   }
 }
 
-bool IsPackedRgb(const AVPixFmtDescriptor* d) {
-  if (!d || !(d->flags & AV_PIX_FMT_FLAG_RGB) || (d->flags & AV_PIX_FMT_FLAG_PLANAR) ||
+// Formats whose 8-bit components all lie in one plane: packed RGB (rgb24,
+// bgra, ...) and packed YUV 4:2:2 (yuyv422, uyvy422, ...).
+bool IsPacked8Bit(const AVPixFmtDescriptor* d) {
+  if (!d || (d->flags & AV_PIX_FMT_FLAG_PLANAR) ||
       (d->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL)) ||
-      d->nb_components < 3)
+      d->nb_components < 3 || d->log2_chroma_h != 0)
     return false;
   for (int c = 0; c < d->nb_components; ++c)
     if (d->comp[c].depth != 8 || d->comp[c].shift != 0 || d->comp[c].plane != 0) return false;
   return true;
 }
 
-// The pad colour (Y, Cb, Cr of studio range) as the components of a packed
-// RGB pixel, alpha opaque.
-void PixelOf(const AVPixFmtDescriptor* d, const int color[3], uint8_t* pixel) {
-  const double y = 1.164 * ((color[0] & 0xFF) - 16), u = (color[1] & 0xFF) - 128,
-               v = (color[2] & 0xFF) - 128;
-  const double rgb[3] = {y + 1.596 * v, y - 0.813 * v - 0.391 * u, y + 2.018 * u};
-  for (int c = 0; c < d->nb_components; ++c) {
-    const double value = c < 3 ? rgb[c] : 255.0;
-    pixel[d->comp[c].offset] = static_cast<uint8_t>(std::clamp(value + 0.5, 0.0, 255.0));
+// The pad colour (Y, Cb, Cr of studio range) as the components of one
+// packed pixel, alpha opaque.
+void ComponentsOf(const AVPixFmtDescriptor* d, const int color[3], double values[4]) {
+  const double y = color[0] & 0xFF, u = color[1] & 0xFF, v = color[2] & 0xFF;
+  if (d->flags & AV_PIX_FMT_FLAG_RGB) {
+    const double luma = 1.164 * (y - 16), cb = u - 128, cr = v - 128;
+    values[0] = luma + 1.596 * cr;
+    values[1] = luma - 0.813 * cr - 0.391 * cb;
+    values[2] = luma + 2.018 * cb;
+  } else {
+    values[0] = y;
+    values[1] = u;
+    values[2] = v;
   }
+  values[3] = 255.0;
 }
 
-void FillPixels(uint8_t* plane, int linesize, int step, const uint8_t* pixel, int x, int y, int w,
+// The bytes of one group of pixels that share their chroma (one pixel for
+// RGB, two for packed 4:2:2) in the pad colour; the group's pixel count.
+int GroupOf(const AVPixFmtDescriptor* d, const int color[3], uint8_t* group, int& bytes) {
+  double values[4];
+  ComponentsOf(d, color, values);
+  const int pixels = 1 << d->log2_chroma_w;
+  bytes = d->comp[0].step * pixels;
+  for (int c = 0; c < d->nb_components; ++c)
+    for (int at = d->comp[c].offset; at < bytes; at += d->comp[c].step)
+      group[at] = static_cast<uint8_t>(std::clamp(values[std::min(c, 3)] + 0.5, 0.0, 255.0));
+  return pixels;
+}
+
+void FillGroups(uint8_t* plane, int linesize, int bytes, const uint8_t* group, int x, int y, int w,
                 int h) {
   for (int row = 0; row < h; ++row)
     for (int col = 0; col < w; ++col)
-      std::memcpy(plane + (y + row) * linesize + (x + col) * step, pixel, step);
+      std::memcpy(plane + (y + row) * linesize + (x + col) * bytes, group, bytes);
 }
 
-// Paints the borders of a packed RGB picture.
-void PadPackedRgb(const PictureRef& picture, const AVPixFmtDescriptor* d, int width, int height,
-                  int top, int bottom, int left, int right, const int color[3]) {
-  const int step = d->comp[0].step;
-  uint8_t pixel[8] = {};
-  PixelOf(d, color, pixel);
+// Paints the borders of a packed picture, in whole pixel groups.
+void PadPacked(const PictureRef& picture, const AVPixFmtDescriptor* d, int width, int height,
+               int top, int bottom, int left, int right, const int color[3]) {
+  uint8_t group[16] = {};
+  int bytes = 0;
+  const int n = GroupOf(d, color, group, bytes);
   uint8_t* plane = picture.data[0];
   const int line = picture.linesize[0];
-  FillPixels(plane, line, step, pixel, 0, 0, width, top);
-  FillPixels(plane, line, step, pixel, 0, height - bottom, width, bottom);
-  FillPixels(plane, line, step, pixel, 0, top, left, height - top - bottom);
-  FillPixels(plane, line, step, pixel, width - right, top, right, height - top - bottom);
+  const int groups = width / n, l = left / n, r = right / n;
+  FillGroups(plane, line, bytes, group, 0, 0, groups, top);
+  FillGroups(plane, line, bytes, group, 0, height - bottom, groups, bottom);
+  FillGroups(plane, line, bytes, group, 0, top, l, height - top - bottom);
+  FillGroups(plane, line, bytes, group, groups - r, top, r, height - top - bottom);
 }
 
 }  // namespace
@@ -112,9 +133,11 @@ bool CropPicture(const PictureRef& source, AVPixelFormat format, int top, int le
     const bool chroma = IsChromaPlane(d, p);
     const int rows = chroma ? top >> d->log2_chroma_h : top;
     const int cols = chroma ? left >> d->log2_chroma_w : left;
+    // Bytes per pixel: the step of the plane's first component (luma in
+    // packed 4:2:2, whose chroma steps span two pixels).
     int step = 0;
-    for (int c = 0; c < d->nb_components; ++c)
-      if (d->comp[c].plane == p) step = std::max(step, d->comp[c].step);
+    for (int c = 0; c < d->nb_components && !step; ++c)
+      if (d->comp[c].plane == p) step = d->comp[c].step;
     cropped.data[p] = source.data[p] + static_cast<ptrdiff_t>(rows) * source.linesize[p] + cols * step;
   }
   return true;
@@ -129,7 +152,7 @@ void CopyPicture(const PictureRef& dst, const PictureRef& src, AVPixelFormat for
 bool PadPicture(const PictureRef& picture, int width, int height, AVPixelFormat format, int top,
                 int bottom, int left, int right, const int color[3], const PictureRef* source) {
   const AVPixFmtDescriptor* d = ml::av_pix_fmt_desc_get(format);
-  const bool packed = IsPackedRgb(d);
+  const bool packed = IsPacked8Bit(d);
   if (!IsPlanarYuv(d) && !packed) return false;
   if (source) {
     PictureRef inner;
@@ -137,7 +160,7 @@ bool PadPicture(const PictureRef& picture, int width, int height, AVPixelFormat 
     CopyPicture(inner, *source, format, width - left - right, height - top - bottom);
   }
   if (packed) {
-    PadPackedRgb(picture, d, width, height, top, bottom, left, right, color);
+    PadPacked(picture, d, width, height, top, bottom, left, right, color);
     return true;
   }
   const int planes = std::min(PlaneCount(d), 3);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "FFmpeg.h"
+#include "MuxerTraits.h"
 #include "Picture.h"
 #include "TranscodeTypes.h"
 
@@ -191,4 +192,31 @@ void TCustomFFmpeg::OutputVideoFrame(TTranscodeRun& run, TOutputStreamRec& ost,
   if (!ost.LastFrame || ml::av_frame_ref(ost.LastFrame.get(), out) < 0)
     throw FFMpegException("Video encoding failed");
   if (out == ost.EncodeFrame.get()) ml::av_frame_unref(out);
+}
+
+// Where the muxer writes the sound inside the picture frames, sound after the
+// last picture would be lost: the last picture stays on screen until the
+// sound of its file ends (within -t and the frame limit; not with -shortest).
+void TCustomFFmpeg::HoldLastPictureForSound(TTranscodeRun& run, TOutputStreamRec& video) {
+  if (OptShortest || !video.LastFrame || !engine::SoundRidesOnPictures(video.File->oformat))
+    return;
+  double soundEnd = 0;
+  for (const auto& ost : run.OutputStreams) {
+    if (ost->File != video.File || !ost->EncodingNeeded ||
+        ost->Codec->codec_type != AVMEDIA_TYPE_AUDIO || ost->Codec->sample_rate <= 0)
+      continue;
+    const int channels = std::max(1, ost->Codec->ch_layout.nb_channels);
+    const size_t waiting = ost->AudioFifo ? ml::av_fifo_can_read(ost->AudioFifo.get()) : 0;
+    const double samples = static_cast<double>(ost->SyncOpts) +
+                           static_cast<double>(waiting) / (2.0 * channels);
+    soundEnd = std::max(soundEnd, samples / ost->Codec->sample_rate);
+  }
+  if (RecordingTime != INT64_MAX)
+    soundEnd = std::min(soundEnd, static_cast<double>(RecordingTime) / 1000000.0);
+  const double tb = av_q2d(video.Codec->time_base);
+  const int64_t missing = static_cast<int64_t>(std::ceil(soundEnd / tb - 1e-6)) - video.SyncOpts;
+  const int64_t frames = std::min<int64_t>(missing, MaxFrames[0] - video.FrameNumber);
+  if (frames <= 0) return;
+  int frameSize = 0;
+  EmitFrames(video, video.LastFrame.get(), static_cast<int>(frames), frameSize);
 }

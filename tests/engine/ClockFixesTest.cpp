@@ -1,11 +1,14 @@
 // Settings that used to reach the wrong stream or the wrong clock: bit rates
-// set for one kind of stream only, a padded packed-RGB picture, film into DV,
-// and a cut that starts after an -itsoffset gap.
+// set for one kind of stream only, a padded packed picture, film into DV,
+// a cut that starts after an -itsoffset gap, and sound that outlasts the
+// pictures in a format that carries it inside them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "EngineRunner.h"
 #include "FFmpeg.h"
@@ -72,28 +75,42 @@ TEST_F(ClockFixes, VideoBitratesLeaveTheAudioRateAlone) {
   }
 }
 
-TEST_F(ClockFixes, PackedRgbPicturesArePadded) {
+TEST_F(ClockFixes, PackedPicturesArePadded) {
   const std::string input = Clip("in.mkv", SmallClip(1));
-  for (const char* format : {"rgb24", "bgr24"}) {
-    const std::string output = dir.File(std::string(format) + ".avi");
+  // The pad colour (black) as the bytes of one group of pixels.
+  struct Case {
+    const char* format;
+    std::vector<uint8_t> black;
+    int pixels;  // in the group
+  } cases[] = {
+      {"rgb24", {0, 0, 0}, 1},
+      {"bgr24", {0, 0, 0}, 1},
+      {"yuyv422", {16, 128, 16, 128}, 2},
+      {"uyvy422", {128, 16, 128, 16}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    const std::string output = dir.File(std::string(c.format) + ".avi");
     const Outcome run = enginetest::Convert(
-        input, {{"vcodec", "rawvideo"}, {"pix_fmt", format}, {"padtop", "16"}, {"an", ""}}, output);
+        input, {{"vcodec", "rawvideo"}, {"pix_fmt", c.format}, {"padtop", "16"}, {"an", ""}},
+        output);
     ASSERT_TRUE(run.finished) << run.message;
     EXPECT_FALSE(run.Logged("error padding picture"));
     int pictures = 0, wrong = 0;
     fixtures::DecodeFrames(output, "video", [&](const AVFrame* f) {
       ++pictures;
       EXPECT_EQ(f->height, 136);
+      const size_t bytes = c.black.size();
       for (int y = 0; y < f->height; ++y) {
         const uint8_t* row = f->data[0] + y * f->linesize[0];
-        int sum = 0;
-        for (int x = 0; x < f->width * 3; ++x) sum += row[x];
-        const bool black = sum == 0;
+        bool black = true;
+        for (int x = 0; x < f->width / c.pixels && black; ++x)
+          black = std::equal(c.black.begin(), c.black.end(), row + x * bytes);
         if (black != (y < 16)) ++wrong;
       }
     });
-    EXPECT_GT(pictures, 20) << format;
-    EXPECT_EQ(wrong, 0) << format << ": rows that are padded but should not be, or the reverse";
+    EXPECT_GT(pictures, 20);
+    EXPECT_EQ(wrong, 0) << "rows that are padded but should not be, or the reverse";
   }
 }
 
@@ -129,6 +146,37 @@ TEST_F(ClockFixes, CutBeforeAnOffsetSourceKeepsTheFilledPicture) {
   ASSERT_TRUE(facts.ok) << facts.error;
   ASSERT_NE(facts.First("video"), nullptr);
   EXPECT_NEAR(facts.First("video")->Duration(), 2.0, 0.05);
+}
+
+// Flash's SWF writes the sound inside the picture frames: sound after the
+// last picture would be lost, so that picture stays on until the sound ends
+// (and no longer than -t). Formats with streams of their own are left alone.
+TEST_F(ClockFixes, SoundAfterTheLastPictureIsKeptWhereItRidesOnThePictures) {
+  fixtures::FixtureSpec spec = SmallClip(2);
+  spec.audioSeconds = 3.5;
+  const std::string input = Clip("long-sound.mkv", spec);
+  struct Case {
+    const char* output;
+    Options cut;
+    double videoEnd, audioEnd;
+  } cases[] = {
+      {"held.swf", {}, 3.5, 3.5},
+      {"cut.swf", {{"t", "3"}}, 3.0, 3.0},
+      {"own-streams.flv", {}, 2.0, 3.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    Options options = {{"vcodec", "flv"}, {"acodec", "libmp3lame"}, {"ar", "44100"}};
+    options.insert(options.end(), c.cut.begin(), c.cut.end());
+    const std::string output = dir.File(c.output);
+    const Outcome run = enginetest::Convert(input, options, output);
+    ASSERT_TRUE(run.finished) << run.message;
+    const fixtures::MediaFacts facts = fixtures::Inspect(output);
+    ASSERT_TRUE(facts.ok) << facts.error;
+    ASSERT_TRUE(facts.First("video") && facts.First("audio"));
+    EXPECT_NEAR(facts.First("video")->endTime, c.videoEnd, 0.1);
+    EXPECT_NEAR(facts.First("audio")->endTime, c.audioEnd, 0.1);
+  }
 }
 
 }  // namespace
