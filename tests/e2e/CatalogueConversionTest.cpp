@@ -4,7 +4,6 @@
 // is checked against one table of expected streams.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -31,10 +30,11 @@ constexpr int kSourceWidth = 576;
 constexpr int kSourceHeight = 324;
 constexpr double kSeconds = 10.0;
 
-// What one entry's output must hold. A width of 0 means the source's size;
-// audio channels of 0 mean whatever the source has (the entry sets none). The
-// frame rates are the entries' default choices: "Auto" (and the Zune MPEG-4
-// list, which preselects nothing) keeps the source's 30 fps.
+// What one entry's output must hold. A width of 0 means the source's size
+// (the modern entries crop its black bars, to 574x256); audio channels of 0
+// mean whatever the source has (the entry sets none). The frame rates are
+// the entries' default choices: "Auto" (and the Zune MPEG-4 list, which
+// preselects nothing) keeps the source's 30 fps.
 struct Expected {
   std::string_view Entry;
   std::string_view Video;  // codec name, empty for no video stream
@@ -95,9 +95,9 @@ constexpr Expected kExpected[] = {
     {"BlackBerry 3GP Video (*.3gp)",           "mpeg4",      176, 144, "15",         kAmrNb,      8000,  1},
     {"Creative Zen Vision (*.avi)",            "mpeg4",      640, 480, "30",         "mp3",       48000, 2},
     {"iRiver PMP100 (*.avi)",                  "mpeg4",      640, 480, "30",         "mp3",       48000, 2},
-    {"MP4 - H.264 / AAC Video (*.mp4)",        "h264",       0,   0,   "24000/1001",         "aac",       11025, 2},
-    {"MKV - H.265 / Opus Video (*.mkv)",       "hevc",       0,   0,   "24000/1001",         "opus",      48000, 2},
-    {"WEBM - VP9 / Opus Video (*.webm)",       "vp9",        0,   0,   "24000/1001",         "opus",      48000, 2},
+    {"MP4 - H.264 / AAC Video (*.mp4)",        "h264",       574, 256,   "24000/1001",         "aac",       11025, 2},
+    {"MKV - H.265 / Opus Video (*.mkv)",       "hevc",       574, 256,   "24000/1001",         "opus",      48000, 2},
+    {"WEBM - VP9 / Opus Video (*.webm)",       "vp9",        574, 256,   "24000/1001",         "opus",      48000, 2},
     {"OPUS - Opus Audio (*.opus)",             "",           0,   0,   "",           "opus",      48000, 2},
 };
 // clang-format on
@@ -114,18 +114,7 @@ std::string RateText(int num, int den) {
 
 // The case's name in test lists: the entry's words joined by "_".
 void PrintTo(const Expected& expected, std::ostream* out) {
-  std::string name;
-  bool gap = false;
-  for (char c : expected.Entry) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) {
-      gap = true;
-      continue;
-    }
-    if (gap && !name.empty()) name += '_';
-    gap = false;
-    name += c;
-  }
-  *out << name;
+  *out << e2etest::EntryTestName(expected.Entry);
 }
 
 class CatalogueConversion : public ::testing::TestWithParam<Expected> {

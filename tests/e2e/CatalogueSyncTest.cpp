@@ -5,11 +5,9 @@
 // at its own second.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <ostream>
 #include <string>
 
 #include "BatchRules.h"
@@ -27,31 +25,7 @@ using namespace presets;
 
 namespace {
 
-
-struct Entry {
-  std::string_view name;
-};
-
-void PrintTo(const Entry& entry, std::ostream* out) {
-  std::string name;
-  bool gap = false;
-  for (char c : entry.name) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) {
-      gap = true;
-      continue;
-    }
-    if (gap && !name.empty()) name += '_';
-    gap = false;
-    name += c;
-  }
-  *out << name;
-}
-
-std::vector<Entry> Entries() {
-  std::vector<Entry> entries;
-  for (const TheAVCodec& entry : OutputFormatCatalogue()) entries.push_back({entry.DisplayName});
-  return entries;
-}
+using e2etest::Entry;
 
 class CatalogueSync : public ::testing::TestWithParam<Entry> {
  protected:
@@ -116,6 +90,6 @@ TEST_P(CatalogueSync, BeepsStayWithTheirFlashes) {
   EXPECT_NEAR(out.WorstOffset(own.Offsets().front()), own.Offsets().front(), tolerance);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryEntry, CatalogueSync, ::testing::ValuesIn(Entries()));
+INSTANTIATE_TEST_SUITE_P(EveryEntry, CatalogueSync, ::testing::ValuesIn(e2etest::Entries()));
 
 }  // namespace

@@ -7,12 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -20,6 +17,7 @@
 
 #include "BatchRules.h"
 #include "Catalogue.h"
+#include "CatalogueRun.h"
 #include "EncoderCaps.h"
 #include "EncoderFit.h"
 #include "FileOutputOptions.h"
@@ -86,43 +84,6 @@ const ItemWithList kItemsWithLists[] = {
     {"ComboVideoCodec", "RV20", "ComboVideoSize"},
     {"ComboAudioCodec", "mp2", "ComboSamplingRate"},
     {"ComboAudioCodec", "ac3", "ComboSamplingRate"},
-};
-
-// Waits for the end of a one-task batch and keeps the task's result.
-class BatchEnd {
- public:
-  void Attach(TCustomMediaConverter& converter) {
-    converter.OnTerminate = [this](int index, bool, bool exception, const std::string& message) {
-      std::lock_guard<std::mutex> guard(lock_);
-      if (index >= 0) {
-        failed_ = exception;
-        message_ = message;
-      } else {
-        ended_ = true;
-      }
-      changed_.notify_all();
-    };
-  }
-  void Reset() {
-    std::lock_guard<std::mutex> guard(lock_);
-    ended_ = failed_ = false;
-    message_.clear();
-  }
-  bool Wait() {
-    std::unique_lock<std::mutex> guard(lock_);
-    return changed_.wait_for(guard, std::chrono::seconds(60), [this] { return ended_; });
-  }
-  std::string Failure() {
-    std::lock_guard<std::mutex> guard(lock_);
-    return failed_ ? "Fail: " + message_ : std::string();
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable changed_;
-  bool ended_ = false;
-  bool failed_ = false;
-  std::string message_;
 };
 
 // One conversion of the matrix: the lists, the source and what was changed.
@@ -264,7 +225,7 @@ class ChoiceMatrix : public ::testing::TestWithParam<int> {
     converter.StartConvert(1);
     if (!batch.Wait()) return "did not end";
     converter.ClearTasks();
-    return batch.Failure();
+    return batch.Failed() ? "Fail: " + batch.Report() : std::string();
   }
 
   // What the output must hold, from the fitted record and the source.
@@ -310,7 +271,7 @@ class ChoiceMatrix : public ::testing::TestWithParam<int> {
   testsupport::TempDir dir;
   std::string paths[std::size(kSources)];
   TMediaConverter converter;
-  BatchEnd batch;
+  e2etest::BatchEnd batch;
 };
 
 // ".3gp" for "3GP".

@@ -5,17 +5,15 @@
 // component, and the tags are read back the way players read them.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "BatchRules.h"
 #include "Catalogue.h"
+#include "CatalogueRun.h"
 #include "FileOutputOptions.h"
 #include "MediaConverter.h"
 #include "ProbeTags.h"
@@ -26,33 +24,6 @@
 using namespace presets;
 
 namespace {
-
-// Waits for the end of each one-task batch.
-class BatchEnd {
- public:
-  void Attach(TCustomMediaConverter& converter) {
-    converter.OnTerminate = [this](int index, bool, bool exception, const std::string& message) {
-      std::lock_guard<std::mutex> guard(lock_);
-      if (index >= 0 && exception) failure_ = message.empty() ? "failed" : message;
-      if (index < 0) ended_ = true;
-      changed_.notify_all();
-    };
-  }
-  // The failure of the batch, "" when it converted; "no end" when it did not end.
-  std::string Wait() {
-    std::unique_lock<std::mutex> guard(lock_);
-    if (!changed_.wait_for(guard, std::chrono::seconds(120), [this] { return ended_; }))
-      return "no end";
-    ended_ = false;
-    return std::exchange(failure_, "");
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable changed_;
-  bool ended_ = false;
-  std::string failure_;
-};
 
 // How the tags are read back: by the libraries' demuxer, or (3GP's own
 // udta boxes, which this library generation's demuxer does not read back) as
@@ -115,57 +86,25 @@ class TagCarry : public ::testing::Test {
     converter.UnassignEvents();
   }
 
-  static TSettingLists ListsFor(std::string_view entry) {
-    TSettingLists lists;
-    FillOutputFormatCombo(lists);
-    EXPECT_TRUE(lists.ComboOutputFormat.SelectText(entry)) << entry;
-    EXPECT_TRUE(SelectOutputFormat(lists)) << entry;
-    return lists;
-  }
-
-  // The batch driver's per-file steps; the output's path, "" when it failed.
+  // The window's per-file steps (its tags read with "Auto"); the output's
+  // path, "" when it failed.
   std::string Convert(const std::string& source, const Container& container, int seconds = 0) {
-    const TSettingLists lists = ListsFor(container.Entry);
-    converter.ClearTasks();
-    TSourceFacts facts;
-    if (converter.Probe.LoadFile(source) && converter.Probe.VideoStreamCount() > 0) {
-      TVideoStreamInfo info;
-      converter.Probe.GetVideoStreamInfo(info);
-      facts.VideoSizeCell = component::VideoSizeText(info.Width, info.Height);
-      facts.Width = info.Width;
-      facts.Height = info.Height;
-    }
-    converter.Probe.Unload();
-    const component::TTagTexts tags = component::ReadTagTexts(converter.Probe, source);
-    facts.Tags = {tags.Title, tags.Author, tags.Copyright, tags.Comment};
-
-    TInputOptions input;
-    InitInputOptions(input);
-    input.StartTime = 0;
-    const int index = converter.AddInputFile(source, &input);
-    EXPECT_GE(index, 0) << converter.LastError();
-    if (index < 0) return "";
-    TOutputOptions options;
-    BuildFileOutputOptions(lists, 0, VolumeStep(5).Value, facts, TCustomMediaConverter::HasEncoder,
-                           options);
-    std::string extension = lists.OutputExtension;
-    if (!container.Muxer.empty()) {
+    const auto intoMuxer = [&](TOutputOptions& options, std::string& extension) {
+      if (container.Muxer.empty()) return;
       options.FileFormat = container.Muxer;
       extension = "MKV";
-    }
-    if (seconds > 0) options.ExtOptions = "t=" + std::to_string(seconds);
-    const std::string output = OutputFileName(outputs.Path(), source, extension, true);
-    EXPECT_TRUE(converter.SetOutputFile(index, output, &options)) << converter.LastError();
-    converter.StartConvert(1);
-    const std::string failure = batch.Wait();
-    EXPECT_EQ(failure, "") << container.Entry;
-    return failure.empty() ? output : "";
+    };
+    const std::string output = e2etest::ConvertLikeTheWindow(
+        converter, batch, source, e2etest::ListsFor(container.Entry), outputs.Path(),
+        seconds > 0 ? "t=" + std::to_string(seconds) : "", intoMuxer);
+    EXPECT_FALSE(batch.Failed()) << container.Entry << ": " << batch.Report();
+    return batch.Failed() ? "" : output;
   }
 
   testsupport::TempDir dir;
   testsupport::TempDir outputs;
   TMediaConverter converter;
-  BatchEnd batch;
+  e2etest::BatchEnd batch;
 };
 
 TEST_F(TagCarry, EveryTaggedContainerGetsTheTagsAsWrittenInAnyCharset) {
