@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
-#include "InputTypes.h"
 #include "ReadableText.h"
 
 namespace {
@@ -276,13 +275,4 @@ std::vector<std::string> DroppedFiles(const QList<QUrl>& urls, const QStringList
       files.push_back(QFile::encodeName(file.filePath()).toStdString());
   }
   return files;
-}
-
-QStringList FilterPatterns(const QString& barSeparated) {
-  const QStringList parts = barSeparated.split('|');
-  QStringList patterns;
-  for (int i = 1; i < parts.size(); i += 2)
-    for (const QString& pattern : parts[i].split(';', Qt::SkipEmptyParts))
-      if (!patterns.contains(pattern)) patterns << pattern.trimmed();
-  return patterns;
 }

@@ -76,6 +76,3 @@ class TFileListView : public QTreeWidget {
 // it, by name. The other dropped files go to `refused` (their names).
 std::vector<std::string> DroppedFiles(const QList<QUrl>& urls, const QStringList& patterns,
                                       QStringList* refused = nullptr);
-
-// The patterns of an open-file filter in the "Description|*.a;*.b|" form.
-QStringList FilterPatterns(const QString& barSeparated);

@@ -2,6 +2,8 @@
 // volume handlers, its menus and the enabling of its controls.
 #include "Form1.h"
 
+#include "InputTypes.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -84,7 +86,8 @@ void TForm1::FormCreate(const QString& programFolder) {
   std::string filter;
   presets::GetInputFileFilter(filter);
   inputFilter_ = QString::fromStdString(filter);
-  inputPatterns_ = FilterPatterns(inputFilter_);
+  for (const std::string& pattern : presets::AcceptedInputPatterns())
+    inputPatterns_ << QString::fromStdString(pattern);
   libraryFolder_ = programFolder + "/Common Files";
   slots_.push_back(std::make_unique<TBatchSlot>(Converter));
   librariesLoaded_ = Converter.LoadLibraries(libraryFolder_.toStdString(), true);

@@ -281,6 +281,6 @@ class TForm1 : public QMainWindow {
   // The outputs the rows of the running batch were given.
   std::vector<std::string> batchOutputs_;
   QString inputFilter_;
-  QStringList inputPatterns_;  // "*.rm", ... from the input filter
+  QStringList inputPatterns_;  // "*.rm", ...: the names a drop may add
   QString helpFile_;
 };

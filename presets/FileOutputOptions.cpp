@@ -7,11 +7,13 @@
 
 namespace presets {
 
-namespace {
-
-std::vector<std::string> Build(const TSettingLists& lists, int row, int volumeValue,
-                               const TSourceFacts& source, const TEncoderQuery& hasEncoder,
-                               const TCapsQuery& caps, TOutputOptions& options) {
+std::vector<std::string> BuildFileOutputOptions(const TSettingLists& lists, int row,
+                                                int volumeValue, const TSourceFacts& source,
+                                                const TCapsQuery& caps, TOutputOptions& options) {
+  const TEncoderQuery hasEncoder = [&caps](const std::string& name) {
+    TEncoderCaps ignored;
+    return !caps || caps(name, ignored);
+  };
   std::vector<std::string> notes;
   InitOutputOptions(options);
   if (ApplyOutputFormat(lists, row, options, hasEncoder, &notes)) {
@@ -27,25 +29,6 @@ std::vector<std::string> Build(const TSettingLists& lists, int row, int volumeVa
   ApplyModernSourceFacts(lists, source, options);
   ApplySourceTags(source.Tags, options);
   return notes;
-}
-
-}  // namespace
-
-std::vector<std::string> BuildFileOutputOptions(const TSettingLists& lists, int row,
-                                                int volumeValue, const TSourceFacts& source,
-                                                const TEncoderQuery& hasEncoder,
-                                                TOutputOptions& options) {
-  return Build(lists, row, volumeValue, source, hasEncoder, nullptr, options);
-}
-
-std::vector<std::string> BuildFileOutputOptions(const TSettingLists& lists, int row,
-                                                int volumeValue, const TSourceFacts& source,
-                                                const TCapsQuery& caps, TOutputOptions& options) {
-  const TEncoderQuery hasEncoder = [&caps](const std::string& name) {
-    TEncoderCaps ignored;
-    return !caps || caps(name, ignored);
-  };
-  return Build(lists, row, volumeValue, source, hasEncoder, caps, options);
 }
 
 }  // namespace presets

@@ -36,18 +36,13 @@ struct TSourceFacts {
   TSourceTags Tags;  // carried into the output's tags
 };
 
-// May throw EConvertError from the translation (the fields written so far
-// stay in `options`). Encoders the build lacks get their stand-ins; values
-// the encoders cannot take are fitted only by the limits the libraries do
-// not list (see the overload below).
-std::vector<std::string> BuildFileOutputOptions(const TSettingLists& lists, int row,
-                                                int volumeValue, const TSourceFacts& source,
-                                                const TEncoderQuery& hasEncoder,
-                                                TOutputOptions& options);
-
-// The same, with the encoders' capabilities from the loaded libraries: the
-// chosen values are fitted to them (EncoderFit.h) before the volume, aspect
-// and letterbox. Returns the stand-ins and adjustments made, one line each.
+// The output record of one row: the entry's translation (encoders the
+// libraries lack get their stand-ins), the chosen values fitted to the
+// encoders' capabilities (EncoderFit.h; an empty query fits only by the
+// limits the libraries do not list), then the volume, aspect, letterbox and
+// the source's facts and tags. Returns the stand-ins and adjustments made,
+// one line each. May throw EConvertError from the translation (the fields
+// written so far stay in `options`).
 std::vector<std::string> BuildFileOutputOptions(const TSettingLists& lists, int row,
                                                 int volumeValue, const TSourceFacts& source,
                                                 const TCapsQuery& caps, TOutputOptions& options);

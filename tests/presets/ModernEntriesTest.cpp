@@ -360,7 +360,7 @@ TEST(ModernEntries, AutoAudioFitsTheSourceAndKeepsItsRateWhereTheEncoderTakesIt)
     source.AudioSampleRate = c.SourceRate;
     source.AudioBitrate = c.SourceBitrate;
     TOutputOptions options;
-    BuildFileOutputOptions(lists, 0, 256, source, TEncoderQuery{}, options);
+    BuildFileOutputOptions(lists, 0, 256, source, TCapsQuery{}, options);
     EXPECT_EQ(options.AudioBitrate, c.AudioBitrate);
     EXPECT_EQ(options.AudioSampleRate, c.AudioSampleRate);
   }
@@ -444,7 +444,7 @@ TEST(ModernEntries, BlackBordersAreCroppedOnlyWhenTheSizeChoiceAsksForIt) {
       return c.Found;
     };
     TOutputOptions options;
-    BuildFileOutputOptions(lists, 0, 256, source, TEncoderQuery{}, options);
+    BuildFileOutputOptions(lists, 0, 256, source, TCapsQuery{}, options);
     EXPECT_EQ(detections, c.Detections);
     EXPECT_EQ(options.CropTop, c.Top);
     EXPECT_EQ(options.CropBottom, c.Bottom);
