@@ -3,9 +3,7 @@
 // format's separator rule and "Output" column, and the folder browser.
 #include <QAction>
 #include <QApplication>
-#include <QDropEvent>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
@@ -36,15 +34,6 @@ void ExpectRow(const TFileListView& list, int row, const TRowCells& cells) {
     EXPECT_EQ(list.Cell(row, columns[i]).toStdString(), expected[i])
         << "row " << row << " column " << i;
   EXPECT_TRUE(list.Checked(row)) << "row " << row;
-}
-
-void Drop(QWidget* target, const QList<QUrl>& urls) {
-  QMimeData data;
-  data.setUrls(urls);
-  QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &enter);
-  QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &drop);
 }
 
 }  // namespace

@@ -3,12 +3,10 @@
 // drops with a word, drops anywhere on the window) and the keyboard.
 #include <QAction>
 #include <QApplication>
-#include <QDropEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMimeData>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -17,24 +15,6 @@
 #include "WindowTestSupport.h"
 
 using namespace windowtest;
-
-namespace {
-
-void Drop(QWidget* target, const QList<QUrl>& urls) {
-  QMimeData data;
-  data.setUrls(urls);
-  QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &enter);
-  ASSERT_TRUE(enter.isAccepted()) << target->objectName().toStdString();
-  QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &drop);
-}
-
-QUrl Url(const std::string& path) {
-  return QUrl::fromLocalFile(QString::fromStdString(path));
-}
-
-}  // namespace
 
 TEST_F(WindowTest, AudioEntriesDisableThePictureSettings) {
   StartWindow();
@@ -93,17 +73,17 @@ TEST_F(WindowTest, DropsAnywhereAddOnlyInputFilesAndSayWhatWasRefused) {
   fixtures::WriteTextFile(text, "text");
   const std::string video = inputs.File("film.mp4");
   std::filesystem::copy_file(clip, video);  // a media file, but no input file by its name
-  Drop(form->GroupBox2, {Url(clip), Url(text), Url(video)});
+  ASSERT_TRUE(Drop(form->GroupBox2, {Url(clip), Url(text), Url(video)}));
   ASSERT_EQ(form->ListView1->RowCount(), 1);
   EXPECT_EQ(form->ListView1->RowFile(0), clip);
   EXPECT_EQ(form->StatusBatch->text(), "Not added (not *.rm, *.rmvb, *.ram, *.ra): readme.txt, film.mp4");
   // The same file dropped again is not added again.
-  Drop(form->ListView1->viewport(), {Url(clip)});
+  ASSERT_TRUE(Drop(form->ListView1->viewport(), {Url(clip)}));
   EXPECT_EQ(form->ListView1->RowCount(), 1);
   // Nothing is added during a conversion.
   form->DisableControls();
   form->Converting = true;
-  Drop(form->centralWidget(), {Url(MakeClip(inputs.File("late.rm")))});
+  ASSERT_TRUE(Drop(form->centralWidget(), {Url(MakeClip(inputs.File("late.rm")))}));
   EXPECT_EQ(form->ListView1->RowCount(), 1);
   form->Converting = false;
   form->EnableControls();

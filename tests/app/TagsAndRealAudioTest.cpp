@@ -4,8 +4,6 @@
 // and the converted output carries the tags as the tooltip shows them.
 #include <QApplication>
 #include <QComboBox>
-#include <QDropEvent>
-#include <QMimeData>
 #include <filesystem>
 
 #include "Form4.h"
@@ -16,19 +14,6 @@
 using namespace windowtest;
 
 namespace {
-
-void Drop(QWidget* target, const QList<QUrl>& urls) {
-  QMimeData data;
-  data.setUrls(urls);
-  QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &enter);
-  QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &drop);
-}
-
-QUrl Url(const std::string& path) {
-  return QUrl::fromLocalFile(QString::fromStdString(path));
-}
 
 const fixtures::TagCase& CaseOf(std::string_view charset) {
   for (const fixtures::TagCase& c : fixtures::TagCases())

@@ -1,7 +1,10 @@
 #include "WindowTestSupport.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -41,6 +44,21 @@ void TScriptedPrompts::OpenUrl(const QUrl& url) {
 
 int TScriptedPrompts::Count(const QString& information) const {
   return int(std::count(Informations.begin(), Informations.end(), information));
+}
+
+bool Drop(QWidget* target, const QList<QUrl>& urls) {
+  QMimeData data;
+  data.setUrls(urls);
+  QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  return true;
+}
+
+QUrl Url(const std::string& path) {
+  return QUrl::fromLocalFile(QString::fromStdString(path));
 }
 
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {

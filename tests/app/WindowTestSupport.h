@@ -51,6 +51,13 @@ class TScriptedPrompts : public TPrompts {
 // Spins the event loop until the condition holds (at most timeoutMs).
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 30000);
 
+// Drags the URLs onto the widget and drops them there, as a file manager
+// does; whether the widget took the drag.
+bool Drop(QWidget* target, const QList<QUrl>& urls);
+
+// The local file's URL.
+QUrl Url(const std::string& path);
+
 // A short RealMedia clip (rv20 video, AC-3 audio) in the folder.
 std::string MakeClip(const std::string& path, double seconds = 1.0, int width = 160,
                      int height = 120, bool video = true);

@@ -117,17 +117,12 @@ void PrintTo(const Expected& expected, std::ostream* out) {
   *out << e2etest::EntryTestName(expected.Entry);
 }
 
-class CatalogueConversion : public ::testing::TestWithParam<Expected> {
+class CatalogueConversion : public e2etest::WindowConverter<::testing::TestWithParam<Expected>> {
  protected:
   void SetUp() override {
     REQUIRE_MEDIA(kSource);
     source = testsupport::MediaPath(kSource);
-    ASSERT_TRUE(converter.LoadLibraries("", true)) << converter.LastError();
-    batch.Attach(converter);
-  }
-  void TearDown() override {
-    converter.ClearTasks();
-    converter.UnassignEvents();
+    WindowConverter::SetUp();
   }
 
   // The window's steps for the source's first seconds; the output's path.
@@ -138,8 +133,6 @@ class CatalogueConversion : public ::testing::TestWithParam<Expected> {
 
   std::string source;
   testsupport::TempDir dir;
-  TMediaConverter converter;
-  e2etest::BatchEnd batch;
 };
 
 void ExpectAboutTenSeconds(const fixtures::StreamFacts& stream) {

@@ -75,6 +75,24 @@ class BatchEnd {
   std::string errors_;
 };
 
+// A test with a converter as the window holds one, its batch waiter
+// attached; tasks and events are let go after the test.
+template <class Base>
+class WindowConverter : public Base {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(converter.LoadLibraries("", true)) << converter.LastError();
+    batch.Attach(converter);
+  }
+  void TearDown() override {
+    converter.ClearTasks();
+    converter.UnassignEvents();
+  }
+
+  TMediaConverter converter;
+  BatchEnd batch;
+};
+
 // A test case's name for an entry: its words joined by "_".
 inline std::string EntryTestName(std::string_view entry) {
   std::string name;

@@ -27,11 +27,11 @@ namespace {
 
 using e2etest::Entry;
 
-class CatalogueSync : public ::testing::TestWithParam<Entry> {
+class CatalogueSync : public e2etest::WindowConverter<::testing::TestWithParam<Entry>> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(converter.LoadLibraries("", true)) << converter.LastError();
-    batch.Attach(converter);
+    WindowConverter::SetUp();
+    if (HasFatalFailure()) return;
     fixtures::SyncClipSpec spec;
     spec.path = dir.File("clip.mkv");
     spec.format = "matroska";
@@ -40,10 +40,6 @@ class CatalogueSync : public ::testing::TestWithParam<Entry> {
     std::string error;
     ASSERT_TRUE(fixtures::MakeSyncClip(spec, &error)) << error;
     source = spec.path;
-  }
-  void TearDown() override {
-    converter.ClearTasks();
-    converter.UnassignEvents();
   }
 
   std::string Convert(const TSettingLists& lists) {
@@ -55,8 +51,6 @@ class CatalogueSync : public ::testing::TestWithParam<Entry> {
 
   testsupport::TempDir dir;
   std::string source;
-  TMediaConverter converter;
-  e2etest::BatchEnd batch;
 };
 
 TEST_P(CatalogueSync, BeepsStayWithTheirFlashes) {

@@ -124,17 +124,8 @@ double ParseRate(const std::string& text) {
   return 0;
 }
 
-class ChoiceMatrix : public ::testing::TestWithParam<int> {
+class ChoiceMatrix : public e2etest::WindowConverter<::testing::TestWithParam<int>> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(converter.LoadLibraries("", true)) << converter.LastError();
-    batch.Attach(converter);
-  }
-  void TearDown() override {
-    converter.ClearTasks();
-    converter.UnassignEvents();
-  }
-
   const std::string& SourcePath(int index) {
     if (paths[index].empty()) {
       const Source& s = kSources[index];
@@ -270,8 +261,6 @@ class ChoiceMatrix : public ::testing::TestWithParam<int> {
 
   testsupport::TempDir dir;
   std::string paths[std::size(kSources)];
-  TMediaConverter converter;
-  e2etest::BatchEnd batch;
 };
 
 // ".3gp" for "3GP".

@@ -75,17 +75,8 @@ const Container kContainers[] = {
 };
 // clang-format on
 
-class TagCarry : public ::testing::Test {
+class TagCarry : public e2etest::WindowConverter<::testing::Test> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(converter.LoadLibraries("", true)) << converter.LastError();
-    batch.Attach(converter);
-  }
-  void TearDown() override {
-    converter.ClearTasks();
-    converter.UnassignEvents();
-  }
-
   // The window's per-file steps (its tags read with "Auto"); the output's
   // path, "" when it failed.
   std::string Convert(const std::string& source, const Container& container, int seconds = 0) {
@@ -103,8 +94,6 @@ class TagCarry : public ::testing::Test {
 
   testsupport::TempDir dir;
   testsupport::TempDir outputs;
-  TMediaConverter converter;
-  e2etest::BatchEnd batch;
 };
 
 TEST_F(TagCarry, EveryTaggedContainerGetsTheTagsAsWrittenInAnyCharset) {

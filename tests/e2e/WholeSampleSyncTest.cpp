@@ -33,7 +33,7 @@ struct Source {
   fixtures::SoundTrack sound;
 };
 
-class WholeSample : public ::testing::TestWithParam<e2etest::Entry> {
+class WholeSample : public e2etest::WindowConverter<::testing::TestWithParam<e2etest::Entry>> {
  protected:
   static void SetUpTestSuite() {
     if (!testsupport::FileExists(testsupport::MediaPath(kSource))) return;
@@ -48,25 +48,18 @@ class WholeSample : public ::testing::TestWithParam<e2etest::Entry> {
   void SetUp() override {
     REQUIRE_MEDIA(kSource);
     ASSERT_TRUE(source_->facts.ok && source_->pictures.ok && source_->sound.ok);
-    ASSERT_TRUE(converter.LoadLibraries("", true)) << converter.LastError();
-    batch.Attach(converter);
-  }
-  void TearDown() override {
-    converter.ClearTasks();
-    converter.UnassignEvents();
+    WindowConverter::SetUp();
   }
 
   static std::unique_ptr<Source> source_;
   testsupport::TempDir dir;
-  TMediaConverter converter;
-  e2etest::BatchEnd batch;
 };
 
 std::unique_ptr<Source> WholeSample::source_;
 
 // Where the output's stretch from `from` lies in the source; printed.
-void ExpectSameMoment(const char* what, const fixtures::Lag& lag, double tolerance,
-                      double match, double from) {
+void ExpectSameMoment(const char* what, const fixtures::Lag& lag, double tolerance, double match,
+                      double from) {
   std::printf("  %s at %.0f s: lag %+.3f s, correlation %.3f\n", what, from, lag.seconds,
               lag.correlation);
   EXPECT_LE(std::fabs(lag.seconds), tolerance) << what << " at " << from << " s";
