@@ -153,7 +153,8 @@ void TCustomFFmpeg::PrefixSilence(int bytes, const uint8_t*& buffer, int& size) 
 // drift threshold: forward it moves on, backward the samples already covered
 // are dropped. Muxers that keep no audio start time and no gaps
 // (AVI, WAV, raw streams) get that stretch as silence instead, or the sound
-// would move earlier.
+// would move earlier; they also play the encoder's priming, so that the
+// sound is heard that much later than its samples were given.
 bool TCustomFFmpeg::FollowInputClock(TOutputStreamRec& ost, TInputStreamRec& ist, double syncTime,
                                      const uint8_t*& buffer, int& size) {
   AVCodecContext* enc = ost.Codec;
@@ -162,7 +163,9 @@ bool TCustomFFmpeg::FollowInputClock(TOutputStreamRec& ost, TInputStreamRec& ist
   const int64_t clock =
       std::max<int64_t>(0, std::llrint(syncTime * encRate)) -
       static_cast<int64_t>(fifoBytes / (2 * static_cast<size_t>(encChannels)));
-  const int64_t gap = clock - ost.SyncOpts;
+  const bool sampleRun = engine::KeepsNoAudioGaps(ost.File->oformat);
+  const int64_t heard = ost.SyncOpts + (sampleRun ? std::max(0, enc->initial_padding) : 0);
+  const int64_t gap = clock - heard;
   const bool follow = !ost.AudioStarted || std::abs(gap) > AudioDriftThreshold * encRate;
   ost.AudioStarted = true;
   if (follow && gap < 0) {
@@ -175,7 +178,7 @@ bool TCustomFFmpeg::FollowInputClock(TOutputStreamRec& ost, TInputStreamRec& ist
     return true;
   }
   if (!follow || gap <= 0) return true;
-  if (engine::KeepsNoAudioGaps(ost.File->oformat)) {
+  if (sampleRun) {
     const int64_t samples = gap * ist.SampleRate / encRate;
     PrefixSilence(static_cast<int>(samples * 2 * ist.Channels), buffer, size);
   } else {

@@ -1,7 +1,8 @@
 // Settings that used to reach the wrong stream or the wrong clock: bit rates
 // set for one kind of stream only, a padded packed picture, film into DV,
-// a cut that starts after an -itsoffset gap, and sound that outlasts the
-// pictures in a format that carries it inside them.
+// a cut that starts after an -itsoffset gap, sound that outlasts the
+// pictures in a format that carries it inside them, and the encoder's
+// priming played in formats that cannot skip it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include "FixtureMaker.h"
 #include "MediaInspect.h"
 #include "MediaLib.h"
+#include "SyncFixture.h"
+#include "SyncMeasure.h"
 #include "TestSupport.h"
 
 namespace {
@@ -176,6 +179,44 @@ TEST_F(ClockFixes, SoundAfterTheLastPictureIsKeptWhereItRidesOnThePictures) {
     ASSERT_TRUE(facts.First("video") && facts.First("audio"));
     EXPECT_NEAR(facts.First("video")->endTime, c.videoEnd, 0.1);
     EXPECT_NEAR(facts.First("audio")->endTime, c.audioEnd, 0.1);
+  }
+}
+
+// AVI and SWF play the samples an audio encoder puts in front of the sound
+// (mp3's 1105, AC-3's 256): the sound is given from that much after its
+// start, so that each beep is heard with its flash, not a priming later.
+TEST_F(ClockFixes, PlayedPrimingDoesNotDelayTheSound) {
+  fixtures::SyncClipSpec spec;
+  spec.path = dir.File("flashes.mkv");
+  spec.format = "matroska";
+  spec.videoCodec = "mpeg4";
+  spec.fps = 25;
+  std::string error;
+  ASSERT_TRUE(fixtures::MakeSyncClip(spec, &error)) << error;
+  const fixtures::SyncEvents source = fixtures::MeasureSync(spec.path);
+  ASSERT_TRUE(source.ok && !source.Offsets().empty()) << source.error;
+  const double own = source.Offsets().front();
+  struct Case {
+    const char* output;
+    Options codecs;
+  } cases[] = {
+      {"mp3.avi", {{"vcodec", "mpeg4"}, {"acodec", "libmp3lame"}}},
+      {"ac3.avi", {{"vcodec", "mpeg4"}, {"acodec", "ac3"}}},
+      {"mp3.swf", {{"vcodec", "flv"}, {"acodec", "libmp3lame"}, {"ar", "44100"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const std::string output = dir.File(c.output);
+    const Outcome run = enginetest::Convert(spec.path, c.codecs, output);
+    ASSERT_TRUE(run.finished) << run.message;
+    const fixtures::SyncEvents out = fixtures::MeasureSync(output);
+    ASSERT_TRUE(out.ok) << out.error;
+    const std::vector<double> offsets = out.Offsets();
+    ASSERT_EQ(offsets.size(), source.Offsets().size());
+    // Within a few milliseconds (the beep's first loud sample, after a lossy
+    // codec). The priming takes the place of the sound's first samples: the
+    // beep at 0 s is heard only once they are played.
+    for (size_t i = 1; i < offsets.size(); ++i) EXPECT_NEAR(offsets[i], own, 0.008) << i << " s";
   }
 }
 
