@@ -542,6 +542,7 @@ class TCustomFFmpeg : public TFFmpegOptions {
                     const engine::PictureRef& destination);
   AVFrame* PictureToEncode(TOutputStreamRec& ost, AVFrame* picture);
   void EmitFrames(TOutputStreamRec& ost, AVFrame* out, int count, int& frameSize);
+  double LateLimit(const TOutputStreamRec& ost, double tb) const;
   void HoldLastPictureForSound(TTranscodeRun& run, TOutputStreamRec& video);
   void OutputVideoFrame(TTranscodeRun& run, TOutputStreamRec& ost, TInputStreamRec& ist,
                         AVFrame* picture, int& frameSize);

@@ -21,13 +21,25 @@ bool AllocFrame(engine::FramePtr& frame, AVPixelFormat format, int width, int he
 
 }  // namespace
 
+// How late (in frames, negative) a picture may come and still take the next
+// frame. With fewer frames than pictures (-r below the source's rate) a
+// picture is on screen for less than a frame: it takes the frame only when
+// its middle is not before the frame's start, so that of the pictures within
+// one frame the one nearest it is shown rather than the first (which would
+// put every picture up to a frame late). Otherwise 1.1 frames.
+double TCustomFFmpeg::LateLimit(const TOutputStreamRec& ost, double tb) const {
+  const AVRational duration = ost.SyncStream->FrameDuration;
+  const double shown = duration.num > 0 && duration.den > 0 ? av_q2d(duration) / tb : 0;
+  return shown > 0 && shown < 1 ? -shown / 2 : -1.1;
+}
+
 // How many times the picture goes out. A video stream's clock (SyncOpts: the
 // time of its next frame, in the encoder's time base) moves in two places
 // only: here, where a picture that keeps its own time (-vsync 0 or 2, or no
 // synchronisation) takes it, and in EmitFrames, one tick per frame written.
 // With synchronisation a picture goes to the frame nearest its time, the
 // frames before it repeating the previous picture (OutputVideoFrame), or is
-// dropped when it comes more than 1.1 frames late. Without, a picture whose
+// dropped when it comes too late (LateLimit). Without, a picture whose
 // time would repeat or go back to a used one is dropped: encoders refuse a
 // repeated timestamp, and moving it on would move every later picture with
 // it. No frame goes out at or past -t.
@@ -38,7 +50,7 @@ int TCustomFFmpeg::FramesToEmit(TOutputStreamRec& ost) {
   int nb = 1;
   if (synchronised) {
     const double vdelta = syncTime / tb - static_cast<double>(ost.SyncOpts);
-    if (vdelta < -1.1)
+    if (vdelta < LateLimit(ost, tb))
       nb = 0;
     else if (vdelta > 0.5)
       nb = static_cast<int>(std::lrint(vdelta)) + 1;

@@ -1,8 +1,9 @@
 // Settings that used to reach the wrong stream or the wrong clock: bit rates
 // set for one kind of stream only, a padded packed picture, film into DV,
 // a cut that starts after an -itsoffset gap, sound that outlasts the
-// pictures in a format that carries it inside them, and the encoder's
-// priming played in formats that cannot skip it.
+// pictures in a format that carries it inside them, the encoder's priming
+// played in formats that cannot skip it, and the picture chosen for each
+// frame when there are fewer frames than pictures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -217,6 +218,35 @@ TEST_F(ClockFixes, PlayedPrimingDoesNotDelayTheSound) {
     // codec). The priming takes the place of the sound's first samples: the
     // beep at 0 s is heard only once they are played.
     for (size_t i = 1; i < offsets.size(); ++i) EXPECT_NEAR(offsets[i], own, 0.008) << i << " s";
+  }
+}
+
+// With fewer frames than pictures, each frame shows the picture nearest it:
+// a 30 fps clip whose picture flashes white on one frame at every whole
+// second, made 15, 24 or 25 fps, keeps every flash at its second (taking
+// the first picture within a frame showed the one before the flash there,
+// and lost the flash).
+TEST_F(ClockFixes, FewerFramesShowTheNearestPictures) {
+  fixtures::SyncClipSpec spec;
+  spec.path = dir.File("flashes.mkv");
+  spec.format = "matroska";
+  spec.videoCodec = "mpeg4";
+  spec.fps = 30;
+  spec.seconds = 4;
+  std::string error;
+  ASSERT_TRUE(fixtures::MakeSyncClip(spec, &error)) << error;
+  const fixtures::SyncEvents source = fixtures::MeasureSync(spec.path);
+  ASSERT_TRUE(source.ok) << source.error;
+  for (const char* rate : {"15", "24", "25"}) {
+    SCOPED_TRACE(std::string(rate) + " fps");
+    const std::string output = dir.File(std::string("at") + rate + ".mkv");
+    const Outcome run = enginetest::Convert(
+        spec.path, {{"vcodec", "mpeg4"}, {"r", rate}, {"acodec", "ac3"}}, output);
+    ASSERT_TRUE(run.finished) << run.message;
+    const fixtures::SyncEvents out = fixtures::MeasureSync(output);
+    ASSERT_TRUE(out.ok) << out.error;
+    EXPECT_EQ(out.flashes.size(), source.flashes.size());
+    for (double flash : out.flashes) EXPECT_NEAR(flash, std::round(flash), 0.01);
   }
 }
 
