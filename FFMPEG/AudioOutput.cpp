@@ -163,8 +163,7 @@ bool TCustomFFmpeg::FollowInputClock(TOutputStreamRec& ost, TInputStreamRec& ist
   const int64_t clock =
       std::max<int64_t>(0, std::llrint(syncTime * encRate)) -
       static_cast<int64_t>(fifoBytes / (2 * static_cast<size_t>(encChannels)));
-  const bool sampleRun = engine::KeepsNoAudioGaps(ost.File->oformat);
-  const int64_t heard = ost.SyncOpts + (sampleRun ? std::max(0, enc->initial_padding) : 0);
+  const int64_t heard = ost.SyncOpts + engine::PlayedPriming(enc, ost.File->oformat);
   const int64_t gap = clock - heard;
   const bool follow = !ost.AudioStarted || std::abs(gap) > AudioDriftThreshold * encRate;
   ost.AudioStarted = true;
@@ -178,7 +177,7 @@ bool TCustomFFmpeg::FollowInputClock(TOutputStreamRec& ost, TInputStreamRec& ist
     return true;
   }
   if (!follow || gap <= 0) return true;
-  if (sampleRun) {
+  if (engine::KeepsNoAudioGaps(ost.File->oformat)) {
     const int64_t samples = gap * ist.SampleRate / encRate;
     PrefixSilence(static_cast<int>(samples * 2 * ist.Channels), buffer, size);
   } else {

@@ -33,8 +33,8 @@ void ReadCodedInfo(const AVPacket* pkt, AVRational encoderBase, TCodedFrameInfo&
 // the packets are stamped from 0. Stamps before 0 would also make the muxer
 // shift every stream, and AVI then writes an empty video frame.
 void PlayPriming(const TOutputStreamRec& ost, AVPacket* pkt) {
-  const int priming = ost.Codec->initial_padding;
-  if (priming <= 0 || !engine::KeepsNoAudioGaps(ost.File->oformat)) return;
+  const int priming = engine::PlayedPriming(ost.Codec, ost.File->oformat);
+  if (priming == 0) return;
   if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += priming;
   if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += priming;
 }

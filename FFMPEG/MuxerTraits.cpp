@@ -31,6 +31,10 @@ bool KeepsNoAudioGaps(const AVOutputFormat* format) {
   return Named(format, kSampleRunMuxers);
 }
 
+int PlayedPriming(const AVCodecContext* encoder, const AVOutputFormat* format) {
+  return KeepsNoAudioGaps(format) ? std::max(0, encoder->initial_padding) : 0;
+}
+
 bool SoundRidesOnPictures(const AVOutputFormat* format) {
   return Named(format, kSoundInFrameMuxers);
 }

@@ -93,12 +93,13 @@ void TCustomFFmpeg::RepairTimestamps(TTranscodeRun& run, TInputStreamRec& ist, A
   if (pkt->dts == AV_NOPTS_VALUE || ist.NextPts == AV_NOPTS_VALUE || CopyTs) return;
   const int64_t pktDts = ml::av_rescale_q(pkt->dts, tb, AV_TIME_BASE_Q);
   const int64_t delta = pktDts - ist.NextPts;
-  // A small step back is a clock restart only where the format has them;
-  // elsewhere it is pictures out of decoding order (a RealMedia key frame
-  // read after a seek carries its presentation time, the B pictures after it
-  // earlier ones), and moving the file's clock for them would start the cut
-  // that much before the asked time.
-  const bool steppedBack = pktDts + 1 < ist.Pts && run.Files[file].ClockMayRestart;
+  // A small step back is a clock restart only where the format has them
+  // (MPEG transport and program streams); elsewhere it is pictures out of
+  // decoding order (a RealMedia key frame read after a seek carries its
+  // presentation time, the B pictures after it earlier ones), and moving the
+  // file's clock for them would start the cut that much before the asked time.
+  const bool clockMayRestart = InputFiles[file].Context->iformat->flags & AVFMT_TS_DISCONT;
+  const bool steppedBack = pktDts + 1 < ist.Pts && clockMayRestart;
   if (std::fabs(static_cast<double>(delta)) > DtsDeltaThreshold * 1000000.0 || steppedBack) {
     InputFilesTsOffset[file] -= delta;
     if (Verbose > 2)
@@ -108,6 +109,7 @@ void TCustomFFmpeg::RepairTimestamps(TTranscodeRun& run, TInputStreamRec& ist, A
     pkt->dts -= shift;
     if (pkt->pts != AV_NOPTS_VALUE) pkt->pts -= shift;
   }
+  (void)run;
 }
 
 void TCustomFFmpeg::RunLoop(TTranscodeRun& run) {

@@ -36,7 +36,6 @@ void TCustomFFmpeg::BuildInputTables(TTranscodeRun& run) {
     TInputFileRec file;
     file.FirstStream = first;
     file.StreamCount = static_cast<int32_t>(InputFiles[i].Context->nb_streams);
-    file.ClockMayRestart = (InputFiles[i].Context->iformat->flags & AVFMT_TS_DISCONT) != 0;
     first += file.StreamCount;
     run.Files.push_back(file);
   }

@@ -22,9 +22,6 @@ struct TInputFileRec {
   int32_t EndOfInput = 0;
   int32_t FirstStream = 0;
   int32_t StreamCount = 0;
-  // The format's clock may restart (MPEG transport and program streams): a
-  // timestamp that steps back is a new clock, not reordered pictures.
-  bool ClockMayRestart = false;
 };
 
 struct TInputStreamRec {

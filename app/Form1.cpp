@@ -2,8 +2,6 @@
 // volume handlers, its menus and the enabling of its controls.
 #include "Form1.h"
 
-#include "InputTypes.h"
-
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -25,6 +23,7 @@
 #include "Form4.h"
 #include "FormAbout.h"
 #include "Help.h"
+#include "InputTypes.h"
 #include "Prompts.h"
 #include "SettingsStore.h"
 #include "WindowFont.h"
