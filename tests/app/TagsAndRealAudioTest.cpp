@@ -47,15 +47,10 @@ TEST_F(WindowTest, TheChosenTagEncodingReadsTheTagsAndIsKept) {
   EXPECT_GE(combo->findText("Shift-JIS"), 1);
   // Short Japanese tags that the detector alone would not take for Shift-JIS.
   const std::string clip = inputs.File("short.rm");
-  fixtures::FixtureSpec spec;
-  spec.path = clip;
-  spec.width = 160;
-  spec.height = 120;
-  spec.fpsNum = 10;
-  spec.seconds = 0.5;
-  spec.tags = {{"title", fixtures::InCharset("東京", "SHIFT_JIS")}};
   std::string error;
-  ASSERT_TRUE(fixtures::MakeFixture(spec, &error)) << error;
+  ASSERT_TRUE(fixtures::MakeShortTaggedClip(
+      clip, {{"title", fixtures::InCharset("東京", "SHIFT_JIS")}}, &error))
+      << error;
   combo->setCurrentIndex(combo->findText("Shift-JIS"));
   AddFiles({clip});
   ASSERT_EQ(form->ListView1->RowCount(), 1);

@@ -59,21 +59,16 @@ TEST(TagsCli, ProbeShowsTheTagsOfEveryCharsetAsWritten) {
 
 TEST(TagsCli, AChosenTagEncodingDecidesAndAnUnknownOneIsRefused) {
   testsupport::TempDir dir;
-  fixtures::FixtureSpec spec;
-  spec.path = dir.File("short.rm");
-  spec.width = 160;
-  spec.height = 120;
-  spec.fpsNum = 10;
-  spec.seconds = 0.5;
-  spec.tags = {{"title", fixtures::InCharset("서울", "EUC-KR")}};
+  const std::string clip = dir.File("short.rm");
   std::string error;
-  ASSERT_TRUE(fixtures::MakeFixture(spec, &error)) << error;
-  const TCliRun probe = RunCli({"probe", "--tag-encoding", "EUC-KR", spec.path});
+  ASSERT_TRUE(fixtures::MakeShortTaggedClip(
+      clip, {{"title", fixtures::InCharset("서울", "EUC-KR")}}, &error))
+      << error;
+  const TCliRun probe = RunCli({"probe", "--tag-encoding", "EUC-KR", clip});
   ASSERT_EQ(probe.Status, 0) << Show(probe);
   EXPECT_TRUE(Contains(probe.Out, "\nTitle: 서울\n")) << probe.Out;
 
-  const TCliRun refused =
-      RunCli({"convert", "--tag-encoding", "Klingon", "-o", dir.Path(), spec.path});
+  const TCliRun refused = RunCli({"convert", "--tag-encoding", "Klingon", "-o", dir.Path(), clip});
   EXPECT_EQ(refused.Status, 2) << Show(refused);
   EXPECT_TRUE(Contains(refused.Err, "--tag-encoding takes one of Auto UTF-8 GBK")) << refused.Err;
   EXPECT_TRUE(Contains(refused.Err, "not \"Klingon\"")) << refused.Err;

@@ -3,7 +3,6 @@
 // sound from the seek point, found by correlating decoded samples.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -12,8 +11,8 @@
 
 #include "FFmpeg.h"
 #include "FixtureMaker.h"
-#include "MediaInspect.h"
 #include "LagMeasure.h"
+#include "MediaInspect.h"
 #include "SyncMeasure.h"
 #include "TestSupport.h"
 
@@ -76,7 +75,6 @@ TEST_P(SeekCut, BothStreamsHoldTheAskedSecondsOfTheSource) {
   ASSERT_TRUE(out.ok);
   // Decoded, so that an encoder's priming does not count.
   EXPECT_NEAR(static_cast<double>(out.samples.size()) / out.rate, cut.length, 0.1);
-  // The source as a player decodes it from its start.
   // The source as a player decodes it from its start; the cut less its
   // first and last quarter second.
   const fixtures::SoundTrack whole = fixtures::DecodeSound(source, cut.seek + cut.length + 1);

@@ -57,7 +57,23 @@ double AudioBitrate(const std::string& path) {
   return last > first ? static_cast<double>(bytes) * 8 / (last - first) : -1;
 }
 
-class ClockFixes : public enginetest::EngineTest {};
+class ClockFixes : public enginetest::EngineTest {
+ protected:
+  // A Matroska sync clip (MPEG-4 and AC-3) at the frame rate: a flash and a
+  // beep at every whole second. Empty when it could not be made.
+  std::string FlashClip(int fps, double seconds) {
+    fixtures::SyncClipSpec spec;
+    spec.path = dir.File("flashes.mkv");
+    spec.format = "matroska";
+    spec.videoCodec = "mpeg4";
+    spec.fps = fps;
+    spec.seconds = seconds;
+    std::string error;
+    const bool made = fixtures::MakeSyncClip(spec, &error);
+    EXPECT_TRUE(made) << error;
+    return made ? spec.path : "";
+  }
+};
 
 TEST_F(ClockFixes, VideoBitratesLeaveTheAudioRateAlone) {
   const std::string input = Clip("in.mkv", SmallClip(2));
@@ -187,14 +203,8 @@ TEST_F(ClockFixes, SoundAfterTheLastPictureIsKeptWhereItRidesOnThePictures) {
 // (mp3's 1105, AC-3's 256): the sound is given from that much after its
 // start, so that each beep is heard with its flash, not a priming later.
 TEST_F(ClockFixes, PlayedPrimingDoesNotDelayTheSound) {
-  fixtures::SyncClipSpec spec;
-  spec.path = dir.File("flashes.mkv");
-  spec.format = "matroska";
-  spec.videoCodec = "mpeg4";
-  spec.fps = 25;
-  std::string error;
-  ASSERT_TRUE(fixtures::MakeSyncClip(spec, &error)) << error;
-  const fixtures::SyncEvents source = fixtures::MeasureSync(spec.path);
+  const std::string input = FlashClip(25, 3);
+  const fixtures::SyncEvents source = fixtures::MeasureSync(input);
   ASSERT_TRUE(source.ok && !source.Offsets().empty()) << source.error;
   const double own = source.Offsets().front();
   struct Case {
@@ -208,7 +218,7 @@ TEST_F(ClockFixes, PlayedPrimingDoesNotDelayTheSound) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
     const std::string output = dir.File(c.output);
-    const Outcome run = enginetest::Convert(spec.path, c.codecs, output);
+    const Outcome run = enginetest::Convert(input, c.codecs, output);
     ASSERT_TRUE(run.finished) << run.message;
     const fixtures::SyncEvents out = fixtures::MeasureSync(output);
     ASSERT_TRUE(out.ok) << out.error;
@@ -227,21 +237,14 @@ TEST_F(ClockFixes, PlayedPrimingDoesNotDelayTheSound) {
 // the first picture within a frame showed the one before the flash there,
 // and lost the flash).
 TEST_F(ClockFixes, FewerFramesShowTheNearestPictures) {
-  fixtures::SyncClipSpec spec;
-  spec.path = dir.File("flashes.mkv");
-  spec.format = "matroska";
-  spec.videoCodec = "mpeg4";
-  spec.fps = 30;
-  spec.seconds = 4;
-  std::string error;
-  ASSERT_TRUE(fixtures::MakeSyncClip(spec, &error)) << error;
-  const fixtures::SyncEvents source = fixtures::MeasureSync(spec.path);
+  const std::string input = FlashClip(30, 4);
+  const fixtures::SyncEvents source = fixtures::MeasureSync(input);
   ASSERT_TRUE(source.ok) << source.error;
   for (const char* rate : {"15", "24", "25"}) {
     SCOPED_TRACE(std::string(rate) + " fps");
     const std::string output = dir.File(std::string("at") + rate + ".mkv");
-    const Outcome run = enginetest::Convert(
-        spec.path, {{"vcodec", "mpeg4"}, {"r", rate}, {"acodec", "ac3"}}, output);
+    const Outcome run =
+        enginetest::Convert(input, {{"vcodec", "mpeg4"}, {"r", rate}, {"acodec", "ac3"}}, output);
     ASSERT_TRUE(run.finished) << run.message;
     const fixtures::SyncEvents out = fixtures::MeasureSync(output);
     ASSERT_TRUE(out.ok) << out.error;
